@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #define WINAPI
 #define CALLBACK
@@ -58,7 +59,7 @@ DECLARE_HANDLE(HBITMAP);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HMENU);
-DECLARE_HANDLE(HGDIOBJ);
+typedef void* HGDIOBJ;  // any GDI handle converts to it
 typedef HICON HCURSOR;
 
 #define S_OK ((HRESULT)0)
@@ -68,6 +69,8 @@ typedef HICON HCURSOR;
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
 #define MAX_PATH 260
+
+#define ZeroMemory(Destination, Length) std::memset((Destination), 0, (Length))
 
 #define LOWORD(l) ((WORD)(((ULONG_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((ULONG_PTR)(l)) >> 16) & 0xffff))
