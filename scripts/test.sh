@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, the same tests under
+# AddressSanitizer, LeakSanitizer and UBSan, and a bounded run of the fuzzers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j2
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVETTA_SANITIZE=ON > /dev/null
+cmake --build build-sanitize -j2
+(cd build-sanitize && ctest --output-on-failure -j2 --timeout 900)
+
+if [ -f fuzz/run.sh ]; then
+  bash fuzz/run.sh
+fi
