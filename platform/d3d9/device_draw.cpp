@@ -1,0 +1,172 @@
+// The device's drawing calls: scenes, clears, and DrawPrimitive, which checks the
+// call against the stream and hands the pipeline a plain record of the state.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "d3d9/device.h"
+#include "d3d9/vertex_format.h"
+
+namespace d3d9 {
+
+namespace {
+
+pipeline::Address ToAddress(DWORD mode) {
+  return mode == D3DTADDRESS_CLAMP ? pipeline::Address::Clamp : pipeline::Address::Wrap;
+}
+
+pipeline::Filter ToFilter(DWORD filter) {
+  switch (filter) {
+    case D3DTEXF_POINT:
+      return pipeline::Filter::Point;
+    case D3DTEXF_LINEAR:
+      return pipeline::Filter::Linear;
+  }
+  return pipeline::Filter::None;
+}
+
+void CopyMatrix(const D3DMATRIX& from, float (&to)[4][4]) { std::memcpy(to, from.m, sizeof to); }
+
+pipeline::Stage ToStage(const StageStates& states, const SamplerStates& sampler,
+                        const D3DMATRIX& transform, const pipeline::TextureLevel* texture) {
+  pipeline::Stage stage;
+  stage.texture = texture;
+  stage.sampler = {.addressU = ToAddress(sampler.addressU),
+                   .addressV = ToAddress(sampler.addressV),
+                   .magFilter = ToFilter(sampler.magFilter),
+                   .minFilter = ToFilter(sampler.minFilter),
+                   .mipFilter = ToFilter(sampler.mipFilter)};
+  stage.colorOp = states.colorOp;
+  stage.colorArg1 = states.colorArg1;
+  stage.colorArg2 = states.colorArg2;
+  stage.alphaOp = states.alphaOp;
+  stage.alphaArg1 = states.alphaArg1;
+  stage.alphaArg2 = states.alphaArg2;
+  stage.bumpEnvMat[0][0] = std::bit_cast<float>(states.bumpEnvMat[0]);
+  stage.bumpEnvMat[0][1] = std::bit_cast<float>(states.bumpEnvMat[1]);
+  stage.bumpEnvMat[1][0] = std::bit_cast<float>(states.bumpEnvMat[2]);
+  stage.bumpEnvMat[1][1] = std::bit_cast<float>(states.bumpEnvMat[3]);
+  stage.bumpEnvLScale = std::bit_cast<float>(states.bumpEnvLScale);
+  stage.bumpEnvLOffset = std::bit_cast<float>(states.bumpEnvLOffset);
+  stage.texCoordIndex = states.texCoordIndex;
+  stage.textureTransformFlags = states.textureTransformFlags;
+  CopyMatrix(transform, stage.textureTransform);
+  return stage;
+}
+
+// Vertices the primitives read, counted wide so no count can wrap.
+std::uint64_t VerticesNeeded(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+  return type == D3DPT_TRIANGLELIST ? std::uint64_t{primitiveCount} * 3
+                                    : std::uint64_t{primitiveCount} + 2;
+}
+
+}  // namespace
+
+HRESULT Device::BeginScene() {
+  if (inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = true;
+  return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = false;
+  return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                      DWORD) {
+  constexpr DWORD kKnownFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+  const bool zWanted = (Flags & D3DCLEAR_ZBUFFER) != 0;
+  // D16 has no stencil bits to clear.
+  if ((Count > 0 && !pRects) || Flags == 0 || (Flags & ~kKnownFlags) != 0 ||
+      (Flags & D3DCLEAR_STENCIL) != 0 || (zWanted && (!depthBuffer_ || !(Z >= 0 && Z <= 1)))) {
+    return D3DERR_INVALIDCALL;
+  }
+
+  const D3DVIEWPORT9& v = state_.viewport;
+  const D3DRECT whole{static_cast<LONG>(v.X), static_cast<LONG>(v.Y),
+                      static_cast<LONG>(v.X + v.Width), static_cast<LONG>(v.Y + v.Height)};
+  const auto depth = static_cast<std::uint16_t>(std::lround(Z * 65535.0f));
+  const DWORD rectCount = Count > 0 ? Count : 1;
+  for (DWORD i = 0; i < rectCount; ++i) {
+    const D3DRECT& wanted = Count > 0 ? pRects[i] : whole;
+    const LONG x1 = std::max(wanted.x1, whole.x1);
+    const LONG y1 = std::max(wanted.y1, whole.y1);
+    const LONG x2 = std::min(wanted.x2, whole.x2);
+    const LONG y2 = std::min(wanted.y2, whole.y2);
+    for (LONG y = y1; y < y2; ++y) {
+      if (Flags & D3DCLEAR_TARGET) {
+        auto* row = backBuffer_->Bits() + static_cast<std::size_t>(y) * backBuffer_->Pitch();
+        for (LONG x = x1; x < x2; ++x) std::memcpy(row + 4 * x, &Color, 4);
+      }
+      if (zWanted) {
+        auto* row = depthBuffer_->Bits() + static_cast<std::size_t>(y) * depthBuffer_->Pitch();
+        for (LONG x = x1; x < x2; ++x) std::memcpy(row + 2 * x, &depth, 2);
+      }
+    }
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
+                              UINT PrimitiveCount) {
+  if (!inScene_ || (PrimitiveType != D3DPT_TRIANGLELIST && PrimitiveType != D3DPT_TRIANGLESTRIP)) {
+    return D3DERR_INVALIDCALL;
+  }
+  const StreamSource& stream = state_.stream;
+  const std::optional<unsigned> vertexSize = VertexSize(state_.fvf);
+  if (!stream.buffer || !vertexSize || stream.stride < *vertexSize) return D3DERR_INVALIDCALL;
+
+  // Whole vertices from the stream offset on; the last one needs only its format's bytes.
+  const std::vector<std::uint8_t>& bytes = stream.buffer->Bytes();
+  const std::uint64_t first = std::uint64_t{stream.offset} + std::uint64_t{StartVertex} * stream.stride;
+  if (first + *vertexSize > bytes.size()) return D3DERR_INVALIDCALL;
+  const std::uint64_t readable = (bytes.size() - first - *vertexSize) / stream.stride + 1;
+  if (VerticesNeeded(PrimitiveType, PrimitiveCount) > readable) return D3DERR_INVALIDCALL;
+  if (PrimitiveCount == 0) return D3D_OK;
+
+  pipeline::DrawCall call;
+  call.primitive = PrimitiveType == D3DPT_TRIANGLELIST ? pipeline::Primitive::TriangleList
+                                                       : pipeline::Primitive::TriangleStrip;
+  call.vertices = bytes.data() + first;
+  call.vertexCount = static_cast<std::uint32_t>(readable);
+  call.stride = stream.stride;
+  call.fvf = state_.fvf;
+  call.primitiveCount = PrimitiveCount;
+  CopyMatrix(state_.world, call.world);
+  CopyMatrix(state_.view, call.view);
+  CopyMatrix(state_.projection, call.projection);
+  const D3DVIEWPORT9& v = state_.viewport;
+  call.viewport = {.x = static_cast<int>(v.X),
+                   .y = static_cast<int>(v.Y),
+                   .width = static_cast<int>(v.Width),
+                   .height = static_cast<int>(v.Height),
+                   .minZ = v.MinZ,
+                   .maxZ = v.MaxZ};
+  call.cullMode = state_.render.cullMode;
+  call.zEnable = state_.render.zEnable == D3DZB_TRUE && depthBuffer_;
+  call.zWriteEnable = state_.render.zWriteEnable != FALSE;
+  call.zFunc = state_.render.zFunc;
+
+  std::array<pipeline::TextureLevel, pipeline::kStageCount> levels;
+  for (std::size_t i = 0; i < call.stages.size(); ++i) {
+    const Texture* texture = state_.textures[i].get();
+    if (texture) levels[i] = texture->TopLevel().AsTextureLevel();
+    call.stages[i] = ToStage(state_.stages[i], state_.samplers[i], state_.textureTransforms[i],
+                             texture ? &levels[i] : nullptr);
+  }
+
+  call.target = {.color = backBuffer_->Bits(),
+                 .colorPitchBytes = backBuffer_->Pitch(),
+                 .depth = depthBuffer_ ? reinterpret_cast<std::uint16_t*>(depthBuffer_->Bits())
+                                       : nullptr,
+                 .depthPitchBytes = depthBuffer_ ? depthBuffer_->Pitch() : 0,
+                 .width = static_cast<int>(presentation_.width),
+                 .height = static_cast<int>(presentation_.height)};
+  pipeline::Draw(call);
+  return D3D_OK;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,48 @@
+// IDirect3DTexture9: a chain of mip levels, each a child surface. Every pool keeps
+// its memory with the texture, so contents survive a device reset.
+#pragma once
+
+#include <d3d9.h>
+
+#include <vector>
+
+#include "d3d9/ref_counted.h"
+#include "d3d9/surface.h"
+
+namespace d3d9 {
+
+class Texture final : public RefCounted<IDirect3DTexture9> {
+ public:
+  // IDirect3DDevice9::CreateTexture for `device`. Levels 0 makes the full chain
+  // down to 1 x 1. Accepts usage 0, the pools managed, default and system memory,
+  // and the formats of IsTextureFormat; sizes from 1 up to the device limits.
+  static HRESULT Create(Object& device, UINT width, UINT height, UINT levels, DWORD usage,
+                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD STDMETHODCALLTYPE GetLevelCount() override;
+  HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT Level,
+                                            IDirect3DSurface9** ppSurfaceLevel) override;
+  HRESULT STDMETHODCALLTYPE LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
+                                     DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect(UINT Level) override;
+
+  // The device the texture was made on.
+  const Object* Owner() const noexcept { return device_.get(); }
+  const Surface& TopLevel() const noexcept { return *levels_.front().get(); }
+
+ private:
+  Texture(Object& device, UINT width, UINT height, UINT levels, D3DFORMAT format, D3DPOOL pool);
+  ~Texture() override = default;
+
+  Surface* Level(UINT level) const noexcept;
+
+  Hold<Object> device_;
+  std::vector<Hold<Surface>> levels_;
+};
+
+// Levels of a full mip chain for a texture of that size.
+UINT FullChainLevels(UINT width, UINT height) noexcept;
+
+}  // namespace d3d9
