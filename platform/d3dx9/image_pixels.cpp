@@ -1,0 +1,60 @@
+#include "d3dx9/image_pixels.h"
+
+#include <bit>
+#include <new>
+
+namespace d3dx9 {
+
+std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t height,
+                                          D3DFORMAT format) {
+  if (!IsAcceptableImageSize(width, height)) return std::nullopt;
+  DecodedImage image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.format = format;
+  try {
+    image.bgra.resize(width * height * 4);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
+  return image;
+}
+
+std::optional<ChannelMask> ChannelMask::From(std::uint32_t mask) {
+  ChannelMask channel;
+  if (mask == 0) return channel;
+  const int shift = std::countr_zero(mask);
+  const std::uint32_t run = mask >> shift;
+  if ((run & (run + 1)) != 0) return std::nullopt;  // a gap between set bits
+  channel.mask_ = mask;
+  channel.shift_ = shift;
+  channel.max_ = run;
+  return channel;
+}
+
+bool AreUsableColourMasks(const ChannelMask& red, const ChannelMask& green,
+                          const ChannelMask& blue, const ChannelMask& alpha) {
+  const std::uint32_t masks[] = {red.mask(), green.mask(), blue.mask(), alpha.mask()};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) {
+      if ((masks[i] & masks[j]) != 0) return false;
+    }
+  }
+  return (masks[0] | masks[1] | masks[2]) != 0;
+}
+
+void SettleAlpha(DecodedImage& image, D3DFORMAT opaque_format) {
+  bool any_alpha = false;
+  for (std::size_t i = 3; i < image.bgra.size() && !any_alpha; i += 4) {
+    any_alpha = image.bgra[i] != 0;
+  }
+  if (any_alpha) {
+    image.format = D3DFMT_A8R8G8B8;
+    return;
+  }
+  for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
+  image.format = opaque_format;
+}
+
+}  // namespace d3dx9

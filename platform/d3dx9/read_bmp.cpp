@@ -1,0 +1,389 @@
+#include "d3dx9/read_bmp.h"
+
+#include "d3dx9/byte_reader.h"
+#include "d3dx9/image_pixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace d3dx9 {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiAlphaBitfields = 6;
+constexpr std::uint64_t kFileHeaderSize = 14;
+
+using Colour = std::array<std::uint8_t, 4>;  // B, G, R, A
+// Every possible index has an entry: those past the file's palette stay opaque black.
+using Palette = std::array<Colour, 256>;
+
+struct InfoHeader {
+  std::uint32_t size = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // negative: rows stored top-down
+  std::uint16_t planes = 0;
+  std::uint16_t bit_count = 0;
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t size_image = 0;
+  std::uint32_t colours_used = 0;
+  std::array<std::uint32_t, 4> header_masks{};  // red, green, blue, alpha (52 bytes and up)
+};
+
+bool IsOs2Version2(std::uint32_t header_size) { return header_size == 16 || header_size == 64; }
+
+bool IsBitFields(std::uint32_t compression) {
+  return compression == kBiBitfields || compression == kBiAlphaBitfields;
+}
+
+std::optional<InfoHeader> ReadInfoHeader(ByteReader& reader) {
+  InfoHeader header;
+  if (!reader.ReadU32(header.size)) return std::nullopt;
+  switch (header.size) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
+    default: return std::nullopt;
+  }
+  if (header.size == 12) {
+    std::uint16_t width = 0, height = 0;
+    if (!reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU16(header.planes) ||
+        !reader.ReadU16(header.bit_count)) {
+      return std::nullopt;
+    }
+    header.width = width;
+    header.height = height;
+    return header;
+  }
+  std::int32_t width = 0, height = 0;
+  if (!reader.ReadI32(width) || !reader.ReadI32(height) || !reader.ReadU16(header.planes) ||
+      !reader.ReadU16(header.bit_count)) {
+    return std::nullopt;
+  }
+  header.width = width;
+  header.height = height;
+  if (header.size >= 40) {
+    if (!reader.ReadU32(header.compression) || !reader.ReadU32(header.size_image) ||
+        !reader.Skip(8) || !reader.ReadU32(header.colours_used) || !reader.Skip(4)) {
+      return std::nullopt;
+    }
+  }
+  if (header.size >= 52 && !IsOs2Version2(header.size)) {
+    const int count = header.size >= 56 ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+      if (!reader.ReadU32(header.header_masks[i])) return std::nullopt;
+    }
+  }
+  return header;
+}
+
+bool IsAcceptedEncoding(const InfoHeader& header) {
+  const std::uint16_t bits = header.bit_count;
+  switch (header.compression) {
+    case kBiRgb:
+      return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+             bits == 32;
+    case kBiRle8: return bits == 8 && header.size != 12;
+    case kBiRle4: return bits == 4 && header.size != 12;
+    case kBiBitfields:
+      // OS/2 2.x uses this value for Huffman 1D.
+      return (bits == 16 || bits == 32) && header.size != 12 && !IsOs2Version2(header.size);
+    case kBiAlphaBitfields:
+      return (bits == 16 || bits == 32) && (header.size == 40 || header.size >= 56) &&
+             !IsOs2Version2(header.size);
+    default: return false;
+  }
+}
+
+bool IsRle(const InfoHeader& header) {
+  return header.compression == kBiRle8 || header.compression == kBiRle4;
+}
+
+// Red, green, blue and alpha masks of a 16- or 32-bit bitmap. A plain 32-bit pixel's
+// fourth byte is offered as alpha: the alpha rule decides whether it is one.
+struct Masks {
+  ChannelMask red, green, blue, alpha;
+};
+
+std::optional<Masks> MakeMasks(std::array<std::uint32_t, 4> raw, std::uint16_t bit_count) {
+  if (bit_count == 16) {
+    for (std::uint32_t mask : raw) {
+      if (mask > 0xFFFF) return std::nullopt;
+    }
+  }
+  auto red = ChannelMask::From(raw[0]);
+  auto green = ChannelMask::From(raw[1]);
+  auto blue = ChannelMask::From(raw[2]);
+  auto alpha = ChannelMask::From(raw[3]);
+  if (!red || !green || !blue || !alpha) return std::nullopt;
+  if (!AreUsableColourMasks(*red, *green, *blue, *alpha)) return std::nullopt;
+  return Masks{*red, *green, *blue, *alpha};
+}
+
+// Reads the masks that belong to `header`; for a 40-byte header with bit fields they
+// follow the header, and `reader` must stand there.
+std::optional<Masks> ReadMasks(const InfoHeader& header, ByteReader& reader) {
+  std::array<std::uint32_t, 4> raw{};
+  if (!IsBitFields(header.compression)) {
+    if (header.bit_count == 16) raw = {0x7C00, 0x03E0, 0x001F, 0};
+    else raw = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  } else if (header.size == 40) {
+    const int count = header.compression == kBiAlphaBitfields ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+      if (!reader.ReadU32(raw[i])) return std::nullopt;
+    }
+  } else {
+    raw = header.header_masks;
+  }
+  return MakeMasks(raw, header.bit_count);
+}
+
+std::uint64_t ExtraMaskBytes(const InfoHeader& header) {
+  if (header.size != 40 || !IsBitFields(header.compression)) return 0;
+  return header.compression == kBiAlphaBitfields ? 16 : 12;
+}
+
+struct PaletteInfo {
+  Palette colours;
+  bool grey = true;
+};
+
+PaletteInfo ReadPalette(ByteReader& reader, std::uint64_t count, std::uint64_t entry_size) {
+  PaletteInfo palette;
+  palette.colours.fill(Colour{0, 0, 0, 255});
+  for (std::uint64_t i = 0; i < count; ++i) {
+    FileBytes entry;
+    reader.ReadBytes(entry_size, entry);  // the caller proved the entries are in the file
+    palette.colours[i] = Colour{entry[0], entry[1], entry[2], 255};
+    palette.grey = palette.grey && entry[0] == entry[1] && entry[1] == entry[2];
+  }
+  return palette;
+}
+
+void PutColour(DecodedImage& image, std::uint64_t x, std::uint64_t y, const Colour& colour) {
+  std::memcpy(&image.bgra[(y * image.width + x) * 4], colour.data(), 4);
+}
+
+// Walks an RLE4 or RLE8 stream over a bottom-up image. With `image` null it only proves the
+// stream sound (every run inside the image, and an end-of-bitmap or all rows done before the
+// data ends); with `image` it writes the palette's colours.
+bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool four_bit,
+             const Palette& palette, DecodedImage* image) {
+  ByteReader reader(data);
+  std::uint64_t x = 0, y = 0;  // y counts rows from the bottom
+  const auto put = [&](std::uint8_t index) {
+    if (image) PutColour(*image, x, height - 1 - y, palette[index]);
+    ++x;
+  };
+  for (;;) {
+    std::uint8_t count = 0, value = 0;
+    if (!reader.ReadU8(count) || !reader.ReadU8(value)) return y >= height;
+    if (count > 0) {  // a run of one index, or of two alternating nibbles
+      if (y >= height || x + count > width) return false;
+      for (std::uint8_t i = 0; i < count; ++i) {
+        put(!four_bit ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+      }
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        if (++y > height) return false;
+        break;
+      case 1:  // end of bitmap
+        return true;
+      case 2: {  // delta
+        std::uint8_t dx = 0, dy = 0;
+        if (!reader.ReadU8(dx) || !reader.ReadU8(dy)) return false;
+        x += dx;
+        y += dy;
+        if (x > width || y > height) return false;
+        break;
+      }
+      default: {  // `value` literal indices, padded to a 16-bit boundary
+        const std::uint64_t bytes = four_bit ? (value + 1) / 2 : value;
+        FileBytes literal;
+        if (!reader.ReadBytes(bytes + bytes % 2, literal)) return false;
+        if (y >= height || x + value > width) return false;
+        for (std::uint8_t i = 0; i < value; ++i) {
+          put(!four_bit ? literal[i]
+                        : (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F));
+        }
+        break;
+      }
+    }
+  }
+}
+
+std::optional<DecodedImage> DecodeRle(FileBytes data, std::uint64_t width,
+                                      std::uint64_t height, bool four_bit,
+                                      const PaletteInfo& palette) {
+  if (!WalkRle(data, width, height, four_bit, palette.colours, nullptr)) return std::nullopt;
+  auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
+  if (!image) return std::nullopt;
+  for (std::size_t i = 0; i < image->bgra.size(); i += 4) {
+    std::memcpy(&image->bgra[i], palette.colours[0].data(), 4);
+  }
+  WalkRle(data, width, height, four_bit, palette.colours, &*image);
+  return image;
+}
+
+// Uncompressed rows: `pixels` holds every row, `stride` bytes apart (the last may lack
+// its padding).
+std::optional<DecodedImage> DecodeIndexed(FileBytes pixels, std::uint64_t stride,
+                                          std::uint64_t width, std::uint64_t height,
+                                          bool top_down, std::uint16_t bits,
+                                          const PaletteInfo& palette) {
+  auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
+  if (!image) return std::nullopt;
+  const unsigned index_mask = (1u << bits) - 1;
+  for (std::uint64_t row = 0; row < height; ++row) {
+    const std::uint8_t* source = pixels.data() + row * stride;
+    const std::uint64_t y = top_down ? row : height - 1 - row;
+    for (std::uint64_t x = 0; x < width; ++x) {
+      const std::uint64_t bit = x * bits;
+      const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
+      PutColour(*image, x, y, palette.colours[(source[bit / 8] >> shift) & index_mask]);
+    }
+  }
+  return image;
+}
+
+std::optional<DecodedImage> DecodeTrueColour(FileBytes pixels, std::uint64_t stride,
+                                             std::uint64_t width, std::uint64_t height,
+                                             bool top_down, std::uint16_t bits,
+                                             const Masks& masks) {
+  D3DFORMAT opaque_format = D3DFMT_X8R8G8B8;
+  if (bits == 16 && masks.red.mask() == 0x7C00 && masks.green.mask() == 0x03E0 &&
+      masks.blue.mask() == 0x001F) {
+    opaque_format = D3DFMT_X1R5G5B5;
+  } else if (bits == 16 && masks.red.mask() == 0xF800 && masks.green.mask() == 0x07E0 &&
+             masks.blue.mask() == 0x001F) {
+    opaque_format = D3DFMT_R5G6B5;
+  }
+  auto image = AllocateImage(width, height, opaque_format);
+  if (!image) return std::nullopt;
+  const std::uint64_t bytes_per_pixel = bits / 8;
+  for (std::uint64_t row = 0; row < height; ++row) {
+    const std::uint8_t* source = pixels.data() + row * stride;
+    const std::uint64_t y = top_down ? row : height - 1 - row;
+    std::uint8_t* target = &image->bgra[y * width * 4];
+    for (std::uint64_t x = 0; x < width; ++x, source += bytes_per_pixel, target += 4) {
+      if (bits == 24) {
+        target[0] = source[0];
+        target[1] = source[1];
+        target[2] = source[2];
+        continue;
+      }
+      std::uint32_t value = source[0] | static_cast<std::uint32_t>(source[1]) << 8;
+      if (bits == 32) {
+        value |= static_cast<std::uint32_t>(source[2]) << 16 |
+                 static_cast<std::uint32_t>(source[3]) << 24;
+      }
+      target[0] = masks.blue.Extract(value, 0);
+      target[1] = masks.green.Extract(value, 0);
+      target[2] = masks.red.Extract(value, 0);
+      target[3] = masks.alpha.Extract(value, 255);
+    }
+  }
+  if (bits != 24 && masks.alpha.present()) SettleAlpha(*image, opaque_format);
+  return image;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
+                                           std::optional<std::uint64_t> pixel_offset) {
+  ByteReader reader(file);
+  if (!reader.Seek(info_offset)) return std::nullopt;
+  const auto header = ReadInfoHeader(reader);
+  if (!header || header->planes != 1 || !IsAcceptedEncoding(*header)) return std::nullopt;
+  const bool headerless = !pixel_offset.has_value();
+  if (headerless && header->size != 12 && header->size != 40 && header->size != 108 &&
+      header->size != 124) {
+    return std::nullopt;
+  }
+  const bool top_down = header->height < 0;
+  const std::uint64_t width = header->width > 0 ? static_cast<std::uint64_t>(header->width) : 0;
+  const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -header->height
+                                                                   : header->height);
+  if (!IsAcceptableImageSize(width, height)) return std::nullopt;
+  if (top_down && IsRle(*header)) return std::nullopt;
+
+  if (!reader.Seek(info_offset + header->size)) return std::nullopt;
+  std::optional<Masks> masks;
+  if (header->bit_count >= 16 && header->bit_count != 24) {
+    masks = ReadMasks(*header, reader);
+    if (!masks) return std::nullopt;
+  }
+  const std::uint64_t palette_start = info_offset + header->size + ExtraMaskBytes(*header);
+  const std::uint64_t entry_size = header->size == 12 ? 3 : 4;
+  const bool indexed = header->bit_count <= 8;
+  const std::uint64_t max_entries = indexed ? std::uint64_t{1} << header->bit_count : 0;
+
+  std::uint64_t entries = 0;  // palette entries to read
+  std::uint64_t pixels_at = 0;
+  if (headerless) {
+    const std::uint64_t declared = header->colours_used != 0 ? header->colours_used : max_entries;
+    if (declared > (indexed ? max_entries : 256)) return std::nullopt;
+    entries = indexed ? declared : 0;
+    pixels_at = palette_start + declared * entry_size;
+  } else {
+    pixels_at = *pixel_offset;
+    if (pixels_at < palette_start || pixels_at > file.size()) return std::nullopt;
+    const std::uint64_t room = (pixels_at - palette_start) / entry_size;
+    if (header->colours_used > room) return std::nullopt;
+    if (indexed) {
+      entries = std::min(header->colours_used != 0 ? header->colours_used : max_entries, room);
+      entries = std::min(entries, max_entries);
+    }
+  }
+  if (pixels_at > file.size()) return std::nullopt;
+  if (header->size_image != 0 && header->size_image > file.size() - pixels_at) {
+    return std::nullopt;
+  }
+  PaletteInfo palette;
+  if (indexed) {
+    if (entries == 0) return std::nullopt;
+    if (!reader.Seek(palette_start) || entries * entry_size > reader.remaining()) {
+      return std::nullopt;
+    }
+    palette = ReadPalette(reader, entries, entry_size);
+  }
+  const FileBytes data = file.subspan(pixels_at);
+
+  if (IsRle(*header)) {
+    return DecodeRle(data, width, height, header->compression == kBiRle4, palette);
+  }
+  // Each row is padded to 4 bytes; the last row need not carry its padding.
+  const auto row_bits = CheckedMul(width, header->bit_count);
+  if (!row_bits) return std::nullopt;
+  const std::uint64_t row_bytes = (*row_bits + 7) / 8;
+  const std::uint64_t stride = (*row_bits + 31) / 32 * 4;
+  const auto before_last = CheckedMul(stride, height - 1);
+  if (!before_last) return std::nullopt;
+  const auto needed = CheckedAdd(*before_last, row_bytes);
+  if (!needed || *needed > data.size()) return std::nullopt;
+  if (indexed) {
+    return DecodeIndexed(data, stride, width, height, top_down, header->bit_count, palette);
+  }
+  return DecodeTrueColour(data, stride, width, height, top_down, header->bit_count,
+                          masks.value_or(Masks{}));
+}
+
+std::optional<DecodedImage> ReadBmp(FileBytes file) {
+  ByteReader reader(file);
+  std::uint8_t b = 0, m = 0;
+  std::uint32_t stored_size = 0, pixel_offset = 0;
+  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M' ||
+      !reader.ReadU32(stored_size) || !reader.Skip(4) || !reader.ReadU32(pixel_offset)) {
+    return std::nullopt;
+  }
+  // Writers disagree on the stored size (0, the headers' size, the file's), but none
+  // claims more than the file holds unless the file was cut short.
+  if (stored_size > file.size()) return std::nullopt;
+  return ReadBitmapBody(file, kFileHeaderSize, pixel_offset);
+}
+
+}  // namespace d3dx9
