@@ -1,0 +1,165 @@
+#include "win32/sdl_face.h"
+
+#include "win32/message_box.h"
+#include "win32/sdl_keys.h"
+#include "win32/virtual_keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace win32 {
+namespace {
+
+bool EnvironmentHas(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The drivers for the displays the environment names, x11 first.
+std::string DriversForNamedDisplays() {
+  std::string drivers;
+  if (EnvironmentHas("DISPLAY")) drivers = "x11";
+  if (EnvironmentHas("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+int PositionOrDefault(int position) {
+  return position == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : position;
+}
+
+}  // namespace
+
+bool SdlFace::DisplayNamed() { return !DriversForNamedDisplays().empty(); }
+
+std::unique_ptr<SdlFace> SdlFace::Start() {
+  const std::string drivers = DriversForNamedDisplays();
+  if (drivers.empty()) return nullptr;
+  // Default priority: a driver chosen in SDL_VIDEODRIVER by the user still wins.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  // Ctrl+C and SIGTERM keep their usual effect; SDL_QUIT then only follows a close request.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface is enough for copying finished pictures; no GL context.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlFace>(new SdlFace());
+}
+
+SdlFace::~SdlFace() {
+  for (const NativeWindow& window : windows_) SDL_DestroyWindow(window.sdl);
+  SDL_Quit();
+}
+
+SDL_Window* SdlFace::NativeOf(HWND window) const {
+  const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                  [&](const NativeWindow& w) { return w.handle == window; });
+  return found == windows_.end() ? nullptr : found->sdl;
+}
+
+HWND SdlFace::HandleOf(Uint32 windowId) const {
+  SDL_Window* sdl = SDL_GetWindowFromID(windowId);
+  const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                  [&](const NativeWindow& w) { return w.sdl == sdl; });
+  return found == windows_.end() ? nullptr : found->handle;
+}
+
+bool SdlFace::Open(const Window& window) {
+  SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), PositionOrDefault(window.clientX),
+                                     PositionOrDefault(window.clientY),
+                                     std::max(1, window.clientWidth),
+                                     std::max(1, window.clientHeight), SDL_WINDOW_HIDDEN);
+  if (sdl == nullptr) return false;
+  windows_.push_back({window.handle, sdl});
+  return true;
+}
+
+void SdlFace::Show(const Window& window) {
+  if (SDL_Window* sdl = NativeOf(window.handle)) SDL_ShowWindow(sdl);
+}
+
+void SdlFace::Close(HWND window) {
+  const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                  [&](const NativeWindow& w) { return w.handle == window; });
+  if (found == windows_.end()) return;
+  SDL_DestroyWindow(found->sdl);
+  windows_.erase(found);
+}
+
+void SdlFace::Paint(const Window& window) {
+  SDL_Window* sdl = NativeOf(window.handle);
+  if (sdl == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(sdl);
+  if (target == nullptr) return;
+  const Picture& picture = window.picture;
+  if (picture.pixels.empty()) {
+    // Nothing presented yet: the class's black background.
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  } else {
+    // SDL only reads through the pointer it is given here.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32,
+        picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (source == nullptr) return;
+    SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+  }
+  SDL_UpdateWindowSurface(sdl);
+}
+
+std::optional<UserEvent> SdlFace::Translate(const SDL_Event& event) const {
+  if (event.type == SDL_WINDOWEVENT) {
+    const HWND window = HandleOf(event.window.windowID);
+    if (window == nullptr) return std::nullopt;
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_MINIMIZED:
+        return UserEvent{UserEvent::Kind::Minimise, window};
+      case SDL_WINDOWEVENT_RESTORED:
+        return UserEvent{UserEvent::Kind::Restore, window};
+      case SDL_WINDOWEVENT_CLOSE:
+        return UserEvent{UserEvent::Kind::CloseRequest, window};
+      case SDL_WINDOWEVENT_EXPOSED:
+        return UserEvent{UserEvent::Kind::Expose, window};
+      default:
+        return std::nullopt;
+    }
+  }
+  if (event.type == SDL_KEYDOWN) {
+    const HWND window = HandleOf(event.key.windowID);
+    if (window == nullptr) return std::nullopt;
+    const SDL_Keysym& key = event.key.keysym;
+    // With Alt held a key is a system key: Alt+F4 asks to close, the rest do nothing.
+    if (key.mod & KMOD_ALT) {
+      if (key.sym == SDLK_F4) return UserEvent{UserEvent::Kind::CloseRequest, window};
+      return std::nullopt;
+    }
+    const auto virtualKey = VirtualKeyFromSdl(key.sym);
+    if (!virtualKey) return std::nullopt;
+    UserEvent down{UserEvent::Kind::KeyDown, window};
+    down.virtualKey = *virtualKey;
+    down.typed = (key.mod & KMOD_CTRL) ? 0 : CharacterTypedBy(*virtualKey, (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CAPS) != 0);
+    down.repeat = event.key.repeat != 0;
+    return down;
+  }
+  return std::nullopt;
+}
+
+std::optional<UserEvent> SdlFace::WaitForUserEvent() {
+  if (windows_.empty()) return std::nullopt;
+  SDL_Event event;
+  while (SDL_WaitEvent(&event) != 0) {
+    if (auto translated = Translate(event)) return translated;
+  }
+  return std::nullopt;
+}
+
+void SdlFace::ShowMessageBox(HWND owner, const std::string& captionUtf8,
+                             const std::string& textUtf8) {
+  if (SDL_ShowSimpleMessageBox(0, captionUtf8.c_str(), textUtf8.c_str(), NativeOf(owner)) != 0) {
+    WriteMessageLine(captionUtf8, textUtf8);
+  }
+}
+
+}  // namespace win32

@@ -1,0 +1,50 @@
+// The face with a display: each window is a real SDL window whose client area is
+// the window's client size, not resizable, drawn through its window surface (no
+// GL). Minimise, restore, the window manager's close request, Alt+F4 and
+// key-downs are reported; SDL video runs exactly as long as the face exists.
+#pragma once
+
+#include "win32/window_face.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+namespace win32 {
+
+class SdlFace final : public WindowFace {
+ public:
+  // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+  static bool DisplayNamed();
+  // Starts SDL video on the named display only (never the off-screen or dummy
+  // driver); null when it cannot.
+  static std::unique_ptr<SdlFace> Start();
+
+  ~SdlFace() override;
+  SdlFace(const SdlFace&) = delete;
+  SdlFace& operator=(const SdlFace&) = delete;
+
+  bool Open(const Window& window) override;
+  void Show(const Window& window) override;
+  void Close(HWND window) override;
+  void Paint(const Window& window) override;
+  std::optional<UserEvent> WaitForUserEvent() override;
+  void ShowMessageBox(HWND owner, const std::string& captionUtf8,
+                      const std::string& textUtf8) override;
+
+ private:
+  struct NativeWindow {
+    HWND handle;
+    SDL_Window* sdl;
+  };
+
+  SdlFace() = default;
+  SDL_Window* NativeOf(HWND window) const;
+  HWND HandleOf(Uint32 windowId) const;
+  std::optional<UserEvent> Translate(const SDL_Event& event) const;
+
+  std::vector<NativeWindow> windows_;
+};
+
+}  // namespace win32
