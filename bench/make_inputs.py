@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Makes the benchmark inputs in FOLDER from the photographs of Debian's
+mate-backgrounds package: the whole-run inputs (a 4000 x 3000 JPEG of quality 90
+with 4:2:0 chroma, a 1920 x 1080 PNG, a 256 x 256 PNG) and one 1024 x 768 picture
+in every format the loader reads, for the readers' own benchmarks."""
+import os
+import struct
+import sys
+
+from PIL import Image
+
+BACKGROUNDS = "/usr/share/backgrounds/mate"
+
+
+def write_dds(image, path):
+    """Uncompressed A8R8G8B8 DDS, one level."""
+    w, h = image.size
+    header = struct.pack("<4sIIIIIII44xII4sIIIIIIIII12x", b"DDS ", 124, 0x100F, h, w, w * 4, 0, 1,
+                         32, 0x41, b"\0\0\0\0", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 0x1000,
+                         0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header)
+        r, g, b, a = image.convert("RGBA").split()
+        f.write(Image.merge("RGBA", (b, g, r, a)).tobytes())
+
+
+def main():
+    folder = sys.argv[1]
+    big = Image.open(f"{BACKGROUNDS}/abstract/Elephants_5640x3172.jpg").convert("RGB")
+    left, top = (big.width - 4000) // 2, (big.height - 3000) // 2
+    big.crop((left, top, left + 4000, top + 3000)).save(
+        os.path.join(folder, "photo-12mp.jpg"), quality=90, subsampling=2)
+    photo = Image.open(f"{BACKGROUNDS}/nature/RainDrops.jpg").convert("RGB")
+    photo.crop((0, 60, 1920, 1140)).save(os.path.join(folder, "photo-1920x1080.png"))
+    photo.resize((256, 256), Image.LANCZOS).save(os.path.join(folder, "photo-256.png"))
+
+    mid = photo.resize((1024, 768), Image.LANCZOS)
+    mid.save(os.path.join(folder, "stage.jpg"), quality=90)
+    mid.save(os.path.join(folder, "stage.png"))
+    mid.save(os.path.join(folder, "stage.bmp"))
+    mid.save(os.path.join(folder, "stage.tga"))
+    mid.save(os.path.join(folder, "stage.ppm"))
+    write_dds(mid, os.path.join(folder, "stage.dds"))
+    with open(os.path.join(folder, "stage.bmp"), "rb") as f:
+        body = f.read()[14:]
+    with open(os.path.join(folder, "stage.dib"), "wb") as f:
+        f.write(body)
+
+
+main()
