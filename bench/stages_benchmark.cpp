@@ -104,17 +104,17 @@ class Renderer : public benchmark::Fixture {
   }
 };
 
-BENCHMARK_F(Renderer, CreateSphereBumpMap)(benchmark::State& state) {
+BENCHMARK_DEFINE_F(Renderer, CreateSphereBumpMap)(benchmark::State& state) {
   for (auto _ : state) CreateSphereBumpMap(256, 256);
 }
 BENCHMARK_REGISTER_F(Renderer, CreateSphereBumpMap)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_F(Renderer, RenderOneFrame)(benchmark::State& state) {
+BENCHMARK_DEFINE_F(Renderer, RenderOneFrame)(benchmark::State& state) {
   for (auto _ : state) Render();
 }
 BENCHMARK_REGISTER_F(Renderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_F(Renderer, CaptureAndWrite)(benchmark::State& state) {
+BENCHMARK_DEFINE_F(Renderer, CaptureAndWrite)(benchmark::State& state) {
   Render();
   const std::string output = InputPath("bench-save");
   for (auto _ : state) {
