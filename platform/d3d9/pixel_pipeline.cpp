@@ -21,11 +21,9 @@ PixelPipeline::PixelPipeline(const DrawCall& call)
       stages_(call.stages),
       varyingCount_(StageVarying(stages_.ActiveCount())) {}
 
-bool PixelPipeline::PassesDepth(const TriangleSetup& triangle, const std::array<double, 3>& weights,
+bool PixelPipeline::PassesDepth(const TriangleSetup& triangle, double weight1, double weight2,
                                 int x, int y) const {
-  // Z is linear in screen space.
-  const double z = weights[0] * triangle.z[0] + weights[1] * triangle.z[1] +
-                   weights[2] * triangle.z[2];
+  const double z = triangle.z.At(weight1, weight2);  // linear in screen space
   const std::uint16_t incoming = QuantiseDepth(z);
   auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(target_.depth) +
                                                static_cast<std::ptrdiff_t>(y) *
@@ -45,20 +43,15 @@ void PixelPipeline::WriteColor(int x, int y, const Color& color) const {
 
 void PixelPipeline::Shade(const TriangleSetup& triangle, int x, int y,
                           const EdgeValues& edges) const {
-  std::array<double, 3> weights;  // screen-space barycentric weights
-  for (int i = 0; i < 3; ++i) {
-    weights[i] = static_cast<double>(edges[i] - triangle.edges[i].bias) / triangle.area;
-  }
-  if (depthTest_ && !PassesDepth(triangle, weights, x, y)) return;
+  // Screen-space weights of vertices 1 and 2 at the pixel centre.
+  const double weight1 = static_cast<double>(edges[1] - triangle.edges[1].bias) / triangle.area;
+  const double weight2 = static_cast<double>(edges[2] - triangle.edges[2].bias) / triangle.area;
+  if (depthTest_ && !PassesDepth(triangle, weight1, weight2, x, y)) return;
   // attribute/w and 1/w are linear in screen space.
-  const double rhw = weights[0] * triangle.rhw[0] + weights[1] * triangle.rhw[1] +
-                     weights[2] * triangle.rhw[2];
+  const double rhw = triangle.rhw.At(weight1, weight2);
   std::array<float, kVaryingCount> varyings;
   for (int k = 0; k < varyingCount_; ++k) {
-    varyings[k] = static_cast<float>((weights[0] * triangle.varyingsOverW[0][k] +
-                                      weights[1] * triangle.varyingsOverW[1][k] +
-                                      weights[2] * triangle.varyingsOverW[2][k]) /
-                                     rhw);
+    varyings[k] = static_cast<float>(triangle.varyingsOverW[k].At(weight1, weight2) / rhw);
   }
   const Color diffuse = {ToByte(varyings[kDiffuseVarying + 0]), ToByte(varyings[kDiffuseVarying + 1]),
                          ToByte(varyings[kDiffuseVarying + 2]), ToByte(varyings[kDiffuseVarying + 3])};

@@ -21,7 +21,7 @@ class PixelPipeline {
 
  private:
   // The depth test for the pixel; writes the new depth when it passes.
-  bool PassesDepth(const TriangleSetup& triangle, const std::array<double, 3>& weights, int x,
+  bool PassesDepth(const TriangleSetup& triangle, double weight1, double weight2, int x,
                    int y) const;
   void WriteColor(int x, int y, const Color& color) const;
 

@@ -38,15 +38,24 @@ struct EdgeFunction {
   std::int64_t bias = 0;      // 0 on a left or top edge, -1 otherwise
 };
 
+// An attribute linear in screen space, from vertex 0 toward vertices 1 and 2;
+// constant attributes stay exactly constant.
+struct LinearAttribute {
+  double base = 0, toward1 = 0, toward2 = 0;
+  double At(double weight1, double weight2) const {
+    return base + weight1 * toward1 + weight2 * toward2;
+  }
+};
+
 // Vertices ordered clockwise on the screen; edge i lies opposite vertex i, so its
 // unbiased value over twice the area is vertex i's screen-space weight.
 struct TriangleSetup {
   std::array<EdgeFunction, 3> edges;
-  PixelRect bounds;     // covered pixels lie inside; already within the clip rectangle
-  double area = 0;      // twice the area, in sub-pixel units squared; > 0
-  std::array<double, 3> z{};
-  std::array<double, 3> rhw{};
-  std::array<std::array<double, kVaryingCount>, 3> varyingsOverW{};  // attribute * rhw
+  PixelRect bounds;  // covered pixels lie inside; already within the clip rectangle
+  double area = 0;   // twice the area, in sub-pixel units squared; > 0
+  LinearAttribute z;
+  LinearAttribute rhw;
+  std::array<LinearAttribute, kVaryingCount> varyingsOverW;  // attribute * rhw
 };
 
 // Maps a clipped vertex (w > 0) through the viewport.
