@@ -1,0 +1,148 @@
+#include "d3dx9/read_jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <new>
+
+#include <jpeglib.h>
+
+namespace d3dx9 {
+namespace {
+
+// Hostile progressive files can hold thousands of tiny scans; real ones have tens.
+constexpr int kMaxScans = 500;
+
+struct ErrorManager {
+  jpeg_error_mgr library;  // first, so libjpeg's pointer is also ours
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpToCleanup(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings (corrupt data, premature end) are not errors here and print nothing.
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+void LimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+bool Allocate(DecodedImage* image, std::size_t bytes) {
+  try {
+    image->bgra.resize(bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// libjpeg's CMYK output is Adobe's inverted form (255 = no ink) when the file has an
+// Adobe marker, plain ink amounts otherwise. With inverted c and k, R = c * k / 255.
+void CmykRowToBgra(std::uint8_t* row, std::uint32_t width, bool inverted) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint8_t* pixel = row + std::size_t{x} * 4;
+    unsigned c = pixel[0], m = pixel[1], y = pixel[2], k = pixel[3];
+    if (!inverted) {
+      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    }
+    pixel[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    pixel[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    pixel[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    pixel[3] = 255;
+  }
+}
+
+// Widens a row of grey samples held at the row's start to BGRA in place, from the end
+// so that no sample is overwritten before it is read.
+void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
+  for (std::uint32_t x = width; x-- > 0;) {
+    const std::uint8_t grey = row[x];
+    std::uint8_t* pixel = row + std::size_t{x} * 4;
+    pixel[0] = pixel[1] = pixel[2] = grey;
+    pixel[3] = 255;
+  }
+}
+
+// Decodes into `image`. Between setjmp and a jump only libjpeg's own structures and
+// `image` (reached through a pointer) change, so nothing here is left indeterminate.
+bool DecodeInto(FileBytes bytes, DecodedImage* image) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  jpeg_progress_mgr progress;
+  volatile bool out_of_memory = false;
+
+  cinfo.err = jpeg_std_error(&errors.library);
+  errors.library.error_exit = JumpToCleanup;
+  errors.library.emit_message = IgnoreMessage;
+  errors.library.output_message = IgnoreOutput;
+  progress.progress_monitor = LimitScans;
+  if (setjmp(errors.jump) != 0) goto cleanup;
+
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) goto cleanup;
+
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      image->format = D3DFMT_L8;
+      break;
+    case JCS_YCbCr:
+    case JCS_RGB:
+      cinfo.out_color_space = JCS_EXT_BGRA;
+      image->format = D3DFMT_X8R8G8B8;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo.out_color_space = JCS_CMYK;
+      image->format = D3DFMT_X8R8G8B8;
+      break;
+    default:
+      goto cleanup;
+  }
+
+  jpeg_start_decompress(&cinfo);
+  image->width = cinfo.output_width;
+  image->height = cinfo.output_height;
+  if (!Allocate(image, std::size_t{image->width} * image->height * 4)) {
+    out_of_memory = true;
+    goto cleanup;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image->bgra.data() + std::size_t{cinfo.output_scanline} * image->width * 4;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) goto cleanup;
+    if (cinfo.out_color_space == JCS_GRAYSCALE) {
+      GreyRowToBgra(row, image->width);
+    } else if (cinfo.out_color_space == JCS_CMYK) {
+      CmykRowToBgra(row, image->width, cinfo.saw_Adobe_marker);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+
+cleanup:
+  jpeg_destroy_decompress(&cinfo);
+  if (out_of_memory) throw std::bad_alloc();
+  return false;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> ReadJpeg(FileBytes bytes) {
+  // Every JPEG starts with SOI; checking it first keeps libjpeg away from other formats.
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+    return std::nullopt;
+  }
+  DecodedImage image;
+  if (!DecodeInto(bytes, &image)) return std::nullopt;
+  return image;
+}
+
+}  // namespace d3dx9

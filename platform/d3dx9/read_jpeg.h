@@ -1,0 +1,16 @@
+// JPEG files through libjpeg: baseline, progressive and arithmetic-coded 8-bit files in
+// greyscale (L8), YCbCr or RGB (X8R8G8B8), CMYK or YCCK (converted to X8R8G8B8).
+#pragma once
+
+#include "d3dx9/decoded_image.h"
+
+#include <optional>
+
+namespace d3dx9 {
+
+// The image decoded with libjpeg's defaults (exact integer IDCT, fancy upsampling), or
+// nullopt when libjpeg refuses the data or the image is too large. A file that ends early
+// keeps what libjpeg decoded of it, the rest filled as libjpeg fills it.
+std::optional<DecodedImage> ReadJpeg(FileBytes bytes);
+
+}  // namespace d3dx9

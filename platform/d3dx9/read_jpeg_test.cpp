@@ -1,0 +1,168 @@
+#include "d3dx9/read_jpeg.h"
+
+#include "d3dx9/loader_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace d3dx9 {
+namespace {
+
+using testing::DecodeWithDjpeg;
+using testing::MaxChannelDifference;
+using testing::ReadWholeFile;
+using testing::SharedTestdata;
+
+std::optional<DecodedImage> ReadJpegFile(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  return ReadJpeg(bytes);
+}
+
+std::vector<std::string> SuiteJpegs() {
+  std::vector<std::string> names;
+  const auto root = SharedTestdata("jpeg");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto extension = entry.path().extension();
+    // max_size.jpg is 65535 x 65535: djpeg would stream all 12 GB of it.
+    if ((extension == ".jpg" || extension == ".jpeg") && entry.path().filename() != "max_size.jpg") {
+      names.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every file of the suite decodes exactly as djpeg decodes it with libjpeg's defaults, and
+// is refused exactly when djpeg fails: warnings (corrupt data, a truncated file) keep the
+// image libjpeg made, errors refuse the file.
+class JpegSuiteTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(JpegSuiteTest, MatchesDjpegOrIsRefusedWithIt) {
+  const auto path = SharedTestdata("jpeg/" + GetParam());
+  const std::optional<testing::RgbaPixels> reference = DecodeWithDjpeg(path);
+  const std::optional<DecodedImage> image = ReadJpegFile(path);
+  if (!reference) {
+    EXPECT_FALSE(image.has_value());
+    return;
+  }
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(MaxChannelDifference(*image, *reference), 0);
+  EXPECT_EQ(image->format, reference->grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, JpegSuiteTest, ::testing::ValuesIn(SuiteJpegs()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(ReadJpegTest, RefusesAnImageAboveThePixelCapBeforeDecoding) {
+  EXPECT_FALSE(ReadJpegFile(SharedTestdata("jpeg/jpeg-decoder/crashtest/max_size.jpg")));
+}
+
+TEST(ReadJpegTest, RefusesDataThatIsNotJpeg) {
+  const std::vector<std::uint8_t> png_start = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  EXPECT_FALSE(ReadJpeg(png_start));
+  EXPECT_FALSE(ReadJpeg(FileBytes()));
+}
+
+// The default decode upsamples chroma smoothly: it equals djpeg's default and not
+// djpeg -nosmooth on a 4:2:0 file.
+TEST(ReadJpegTest, UsesFancyUpsampling) {
+  const auto path = SharedTestdata("jpeg/wuffs/peacock.s2x2-420.jpeg");
+  const auto image = ReadJpegFile(path);
+  const auto fancy = DecodeWithDjpeg(path, "-dct int");
+  const auto plain = DecodeWithDjpeg(path, "-dct int -nosmooth");
+  ASSERT_TRUE(image && fancy && plain);
+  EXPECT_EQ(MaxChannelDifference(*image, *fancy), 0);
+  EXPECT_GT(MaxChannelDifference(*image, *plain), 0);
+}
+
+// A file cut short keeps the part libjpeg decoded; the suite's picture of djpeg's output
+// shows what that is.
+TEST(ReadJpegTest, TruncatedFileKeepsWhatLibjpegDecoded) {
+  const auto image = ReadJpegFile(SharedTestdata("jpeg/wuffs/peacock.default.truncated.jpeg"));
+  const auto reference =
+      testing::DecodeWithPillow(SharedTestdata("jpeg/wuffs/peacock.default.truncated.decoded-by-djpeg.png"));
+  ASSERT_TRUE(image && reference);
+  EXPECT_EQ(MaxChannelDifference(*image, *reference), 0);
+}
+
+// A progressive file whose last scan is repeated past the scan limit is refused; with a
+// few repeats (libjpeg only warns) it still decodes.
+TEST(ReadJpegTest, RefusesFilesWithTooManyScans) {
+  const std::vector<std::uint8_t> file =
+      ReadWholeFile(SharedTestdata("jpeg/wuffs/peacock.progressive.jpeg"));
+  std::size_t last_scan = 0;
+  for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) last_scan = i;
+  }
+  ASSERT_GT(last_scan, 0u);
+  ASSERT_EQ(file[file.size() - 2], 0xFF);
+  ASSERT_EQ(file[file.size() - 1], 0xD9);
+  const auto with_repeats = [&](int repeats) {
+    std::vector<std::uint8_t> bytes(file.begin(), file.end() - 2);
+    for (int i = 0; i < repeats; ++i) bytes.insert(bytes.end(), file.begin() + last_scan, file.end() - 2);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+  };
+  EXPECT_TRUE(ReadJpeg(with_repeats(10)));
+  EXPECT_FALSE(ReadJpeg(with_repeats(600)));
+}
+
+// A 16 x 16 JPEG of one CMYK colour, written by libjpeg; with an Adobe marker the stored
+// values are inverted, as Adobe's applications write them.
+std::vector<std::uint8_t> EncodeFlatCmyk(const std::uint8_t ink[4], bool adobe) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = 16;
+  cinfo.image_height = 16;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, JCS_CMYK);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(16 * 4);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = adobe ? 255 - ink[i % 4] : ink[i % 4];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&cinfo, &pointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return bytes;
+}
+
+TEST(ReadJpegTest, ConvertsCmykWithAndWithoutAdobeInversion) {
+  const std::uint8_t ink[4] = {40, 200, 120, 60};  // cyan, magenta, yellow, black
+  for (const bool adobe : {true, false}) {
+    SCOPED_TRACE(adobe ? "Adobe marker" : "no Adobe marker");
+    const auto image = ReadJpeg(EncodeFlatCmyk(ink, adobe));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->format, D3DFMT_X8R8G8B8);
+    const auto expected = [&](int channel) {
+      return (255.0 - ink[channel]) * (255.0 - ink[3]) / 255.0;
+    };
+    EXPECT_NEAR(image->bgra[2], expected(0), 1.5);  // red from cyan
+    EXPECT_NEAR(image->bgra[1], expected(1), 1.5);  // green from magenta
+    EXPECT_NEAR(image->bgra[0], expected(2), 1.5);  // blue from yellow
+    EXPECT_EQ(image->bgra[3], 255);
+  }
+}
+
+}  // namespace
+}  // namespace d3dx9

@@ -1,0 +1,111 @@
+// libpng's simplified reader is not used: it converts the stored values from the file's
+// gAMA to sRGB (and treats 16-bit data as linear light), and in libpng 1.6.39 it misplaces
+// the pixels of interlaced 16-bit images read as 8-bit. The plain reader, asked for no
+// gamma handling, hands back the stored values.
+#include "d3dx9/read_png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <new>
+
+namespace d3dx9 {
+namespace {
+
+struct MemoryInput {
+  FileBytes bytes;
+  std::size_t position = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
+  auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+  if (length > input->bytes.size() - input->position) png_error(png, "read past the end");
+  std::copy_n(input->bytes.begin() + input->position, length, out);
+  input->position += length;
+}
+
+[[noreturn]] void JumpToCleanup(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+D3DFORMAT FormatFor(int colour_type, bool has_trns) {
+  if ((colour_type & PNG_COLOR_MASK_ALPHA) || has_trns) return D3DFMT_A8R8G8B8;
+  if (!(colour_type & PNG_COLOR_MASK_COLOR)) return D3DFMT_L8;
+  return D3DFMT_X8R8G8B8;
+}
+
+// Every input reaches 8-bit B, G, R, A: palettes and low depths expanded, tRNS made
+// alpha, 16 bits rounded, grey copied into three channels, opaque alpha added.
+void RequestBgra8(png_structp png, png_infop info) {
+  png_set_expand(png);
+  png_set_scale_16(png);
+  if (!(png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // ignored where alpha already exists
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+}
+
+bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
+  try {
+    const std::size_t stride = std::size_t{image->width} * 4;
+    image->bgra.resize(stride * image->height);
+    rows->resize(image->height);
+    for (std::size_t y = 0; y < image->height; ++y) (*rows)[y] = &image->bgra[y * stride];
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Decodes into `image`, with `rows` as the row table libpng writes through. Between
+// setjmp and a jump only libpng's own structures and the objects reached through the
+// pointers change, so nothing here is left indeterminate.
+bool DecodeInto(MemoryInput* input, DecodedImage* image, std::vector<png_bytep>* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
+                                           IgnoreWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  volatile bool out_of_memory = false;
+  if (info == nullptr) goto cleanup;
+  if (setjmp(png_jmpbuf(png)) != 0) goto cleanup;
+
+  png_set_read_fn(png, input, ReadFromMemory);
+  png_read_info(png, info);
+  if (!IsAcceptableImageSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
+    goto cleanup;
+  }
+  image->width = png_get_image_width(png, info);
+  image->height = png_get_image_height(png, info);
+  image->format = FormatFor(png_get_color_type(png, info), png_get_valid(png, info, PNG_INFO_tRNS));
+  RequestBgra8(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t{image->width} * 4) goto cleanup;
+  if (!Allocate(image, rows)) {
+    out_of_memory = true;
+    goto cleanup;
+  }
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+
+cleanup:
+  png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  if (out_of_memory) throw std::bad_alloc();
+  return false;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> ReadPng(FileBytes bytes) {
+  constexpr std::size_t kSignatureSize = 8;
+  if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
+    return std::nullopt;
+  }
+  MemoryInput input{bytes};
+  DecodedImage image;
+  std::vector<png_bytep> rows;
+  if (!DecodeInto(&input, &image, &rows)) return std::nullopt;
+  return image;
+}
+
+}  // namespace d3dx9

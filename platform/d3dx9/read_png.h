@@ -1,0 +1,17 @@
+// PNG files through libpng: every colour type and bit depth, interlaced or not, palette
+// and colour-key transparency; 16-bit channels rounded to 8 bits.
+#pragma once
+
+#include "d3dx9/decoded_image.h"
+
+#include <optional>
+
+namespace d3dx9 {
+
+// The stored colour values, without gamma or colour-profile correction, or nullopt when
+// libpng refuses the data (CRC errors in critical chunks included) or the image is too
+// large. Grey images give L8, any transparency (alpha channel or tRNS) A8R8G8B8, the rest
+// X8R8G8B8.
+std::optional<DecodedImage> ReadPng(FileBytes bytes);
+
+}  // namespace d3dx9
