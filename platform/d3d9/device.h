@@ -87,6 +87,8 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   // Test controls (platform_testing).
   void SetCooperativeLevel(HRESULT level) noexcept { cooperativeLevel_ = level; }
   void SetResetSucceeds(bool succeeds) noexcept { resetSucceeds_ = succeeds; }
+  // The automatic depth buffer, which no interface call hands out; null without one.
+  const Surface* DepthBuffer() const noexcept { return depthBuffer_.get(); }
 
  private:
   Device(Object& direct3d, HWND focusWindow, const Presentation& presentation);
