@@ -1,9 +1,12 @@
 #include "d3dx9/read_bmp.h"
 
+#include "d3dx9/bitmap_test_fixture.h"
 #include "d3dx9/reader_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 namespace d3dx9 {
 namespace {
 
+using testing::BitmapSpec;
+using testing::BmpFile;
 using testing::Matches;
 using testing::ReadTestFile;
 using testing::ReferenceDecode;
@@ -180,6 +185,260 @@ INSTANTIATE_TEST_SUITE_P(Suites, BmpRefusedTest, ::testing::Values(
     // Runs past the end of a row.
     "bmp-image-rs/images/imagemagick_invalid_run_length_issue_2321.bmp",
     "bmp-image-rs/lenient/rle_overflow.bmp"));
+
+// Indices 101 and up of b/pal8badindex.bmp have no palette entry; the test reads the raw
+// indices itself and expects black for those.
+TEST(BmpReader, IndexPastThePaletteReadsAsBlack) {
+  const auto bytes = ReadTestFile("bmpsuite/b/pal8badindex.bmp");
+  ASSERT_EQ(bytes.size(), 8650u);
+  const auto image = ReadBmp(bytes);
+  ASSERT_TRUE(image.has_value());
+  const std::size_t palette_at = 54, pixels_at = 458, entries = 101, stride = 128;
+  int past_palette = 0;
+  for (std::size_t y = 0; y < 64; ++y) {
+    for (std::size_t x = 0; x < 127; ++x) {
+      const std::uint8_t index = bytes[pixels_at + (63 - y) * stride + x];
+      const std::uint8_t* want = index < entries ? &bytes[palette_at + index * 4] : nullptr;
+      const std::uint8_t* got = &image->bgra[(y * 127 + x) * 4];
+      past_palette += index >= entries;
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(got[c], want ? want[c] : 0) << x << "," << y;
+      ASSERT_EQ(got[3], 255);
+    }
+  }
+  EXPECT_GT(past_palette, 0);
+}
+
+// A 2 x 2 picture, red blue over green white, stored bottom row first.
+BitmapSpec TwoByTwo24() {
+  BitmapSpec spec;
+  spec.pixels = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white, padding
+                 0, 0, 255, 255, 0, 0, 0, 0};      // top: red, blue, padding
+  return spec;
+}
+
+const std::vector<std::uint8_t> kTwoByTwoBgra = {0, 0, 255, 255, 255, 0, 0, 255,
+                                                  0, 255, 0, 255, 255, 255, 255, 255};
+
+TEST(BmpReader, PutsTheTopRowFirstInBlueGreenRedOrder) {
+  const auto image = ReadBmp(BmpFile(TwoByTwo24()));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 2u);
+  EXPECT_EQ(image->height, 2u);
+  EXPECT_EQ(image->format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(image->bgra, kTwoByTwoBgra);
+}
+
+TEST(BmpReader, NegativeHeightStoresRowsTopDown) {
+  BitmapSpec spec = TwoByTwo24();
+  spec.height = -2;
+  std::rotate(spec.pixels.begin(), spec.pixels.begin() + 8, spec.pixels.end());
+  const auto image = ReadBmp(BmpFile(spec));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->bgra, kTwoByTwoBgra);
+}
+
+TEST(BmpReader, LastRowMayLackItsPadding) {
+  BitmapSpec spec = TwoByTwo24();
+  spec.pixels.resize(14);
+  const auto image = ReadBmp(BmpFile(spec));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->bgra, kTwoByTwoBgra);
+}
+
+TEST(BmpReader, StoredSizeMayBeZeroOrTheHeadersSize) {
+  for (std::int64_t stored : {0, 54}) {
+    EXPECT_TRUE(ReadBmp(BmpFile(TwoByTwo24(), stored)).has_value()) << stored;
+  }
+}
+
+BitmapSpec Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
+                    std::vector<std::uint8_t> indices) {
+  BitmapSpec spec;
+  spec.width = static_cast<std::int32_t>(indices.size());
+  spec.height = 1;
+  spec.bit_count = 8;
+  spec.palette = std::move(palette);
+  spec.colours_used = static_cast<std::uint32_t>(spec.palette.size());
+  spec.pixels = std::move(indices);
+  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
+  return spec;
+}
+
+struct FormatCase {
+  const char* name;
+  BitmapSpec spec;
+  D3DFORMAT format;
+  std::vector<std::uint8_t> first_pixel;  // B, G, R, A
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
+
+BitmapSpec Pixels32(std::vector<std::uint8_t> bgrx) {
+  BitmapSpec spec;
+  spec.bit_count = 32;
+  spec.width = static_cast<std::int32_t>(bgrx.size() / 4);
+  spec.height = 1;
+  spec.pixels = std::move(bgrx);
+  return spec;
+}
+
+BitmapSpec Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
+  BitmapSpec spec;
+  spec.bit_count = 16;
+  spec.width = static_cast<std::int32_t>(values.size());
+  spec.height = 1;
+  for (std::uint16_t v : values) testing::PutU16(spec.pixels, v);
+  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
+  if (!masks.empty()) {
+    spec.compression = masks.size() == 4 ? 6 : 3;
+    spec.masks = std::move(masks);
+  }
+  return spec;
+}
+
+class BmpFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(BmpFormatTest, ChoosesTheFormatFromTheImagesKind) {
+  const auto image = ReadBmp(BmpFile(GetParam().spec));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->format, GetParam().format);
+  EXPECT_EQ(std::vector<std::uint8_t>(image->bgra.begin(), image->bgra.begin() + 4),
+            GetParam().first_pixel);
+}
+
+// 16-bit channels scale by round(v * 255 / max): 5-bit 1 is 8, 6-bit 1 is 4, 4-bit 1 is 17.
+INSTANTIATE_TEST_SUITE_P(Fixtures, BmpFormatTest, ::testing::Values(
+    FormatCase{"GreyPaletteIsL8", Palette8({{0, 0, 0, 0}, {9, 9, 9, 0}}, {1, 0}), D3DFMT_L8,
+               {9, 9, 9, 255}},
+    FormatCase{"ColourPaletteIsX8R8G8B8", Palette8({{0, 0, 0, 0}, {1, 2, 3, 0}}, {1, 0}),
+               D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
+    // The fourth byte of a palette entry is reserved: never alpha.
+    FormatCase{"PaletteFourthByteIsIgnored", Palette8({{1, 2, 3, 7}, {4, 5, 6, 0}}, {0, 1}),
+               D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
+    FormatCase{"IndexPastThePaletteIsBlack", Palette8({{1, 2, 3, 0}}, {200, 0}), D3DFMT_X8R8G8B8,
+               {0, 0, 0, 255}},
+    FormatCase{"Plain32BitWithZeroFourthBytesIsOpaque", Pixels32({1, 2, 3, 0, 4, 5, 6, 0}),
+               D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
+    FormatCase{"Plain32BitWithAFourthByteIsAlpha", Pixels32({1, 2, 3, 0, 4, 5, 6, 9}),
+               D3DFMT_A8R8G8B8, {1, 2, 3, 0}},
+    FormatCase{"Default16BitIsX1R5G5B5", Pixels16({0x8421}), D3DFMT_X1R5G5B5, {8, 8, 8, 255}},
+    FormatCase{"BitFields565IsR5G6B5", Pixels16({0x0821}, {0xF800, 0x07E0, 0x001F}),
+               D3DFMT_R5G6B5, {8, 4, 8, 255}},
+    FormatCase{"BitFields444WithAlphaIsA8R8G8B8",
+               Pixels16({0x1111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_A8R8G8B8,
+               {17, 17, 17, 17}},
+    FormatCase{"AlphaMaskWithZeroAlphaIsOpaque",
+               Pixels16({0x0111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_X8R8G8B8,
+               {17, 17, 17, 255}}));
+
+TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
+  BitmapSpec spec;
+  spec.width = 10;
+  spec.height = 1;
+  spec.bit_count = 1;
+  spec.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  spec.pixels = {0b10100000, 0b01000000, 0, 0};
+  const auto image = ReadBmp(BmpFile(spec));
+  ASSERT_TRUE(image.has_value());
+  std::vector<int> bits;
+  for (std::size_t x = 0; x < 10; ++x) bits.push_back(image->bgra[x * 4] ? 1 : 0);
+  EXPECT_EQ(bits, (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+// A 4 x 2 RLE8 bitmap over a palette whose blues are 10, 1, 2, 3: entry 0 (blue 10) is what
+// unset pixels show.
+BitmapSpec Rle8(std::vector<std::uint8_t> stream) {
+  BitmapSpec spec;
+  spec.width = 4;
+  spec.height = 2;
+  spec.bit_count = 8;
+  spec.compression = 1;
+  spec.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  spec.pixels = std::move(stream);
+  return spec;
+}
+
+// The blue channel of each pixel, top row first.
+std::vector<int> Blues(const DecodedImage& image) {
+  std::vector<int> blues;
+  for (std::size_t i = 0; i < image.bgra.size(); i += 4) blues.push_back(image.bgra[i]);
+  return blues;
+}
+
+TEST(BmpReader, Rle8RunsLiteralsAndEscapes) {
+  // Bottom row: literal 1 2 3 (padded), end of line. Top row: delta one right, a run of two
+  // 1s, end of bitmap.
+  const auto image = ReadBmp(BmpFile(Rle8({0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 2, 1, 0, 1})));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(Blues(*image), (std::vector<int>{10, 1, 1, 10, 1, 2, 3, 10}));
+}
+
+TEST(BmpReader, Rle4RunsAlternateTheirTwoIndices) {
+  // Bottom row: a run of four from 0x12, end of line. Top row: literal 3 1 2, end of bitmap.
+  BitmapSpec spec = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
+  spec.bit_count = 4;
+  spec.compression = 2;
+  const auto image = ReadBmp(BmpFile(spec));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(Blues(*image), (std::vector<int>{3, 1, 2, 10, 1, 2, 1, 2}));
+}
+
+struct DefectCase {
+  const char* name;
+  std::vector<std::uint8_t> file;
+};
+
+std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
+
+BitmapSpec With(BitmapSpec spec, void (*change)(BitmapSpec&)) {
+  change(spec);
+  return spec;
+}
+
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t drop) {
+  file.resize(file.size() - drop);
+  return file;
+}
+
+class BmpDefectTest : public ::testing::TestWithParam<DefectCase> {};
+
+TEST_P(BmpDefectTest, IsRefused) { EXPECT_FALSE(ReadBmp(GetParam().file).has_value()); }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BmpDefectTest, ::testing::Values(
+    DefectCase{"NotBm", [] { auto f = BmpFile(TwoByTwo24()); f[1] = 'A'; return f; }()},
+    DefectCase{"OnlyTheSignature", {'B', 'M'}},
+    DefectCase{"TruncatedPixels", Truncated(BmpFile(TwoByTwo24()), 5)},
+    DefectCase{"StoredSizeBeyondTheFile", BmpFile(TwoByTwo24(), 71)},
+    DefectCase{"PixelOffsetBeyondTheFile", BmpFile(TwoByTwo24(), -1, 1000)},
+    DefectCase{"PixelOffsetInsideTheHeader", BmpFile(TwoByTwo24(), -1, 30)},
+    DefectCase{"NegativeWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = -2; }))},
+    DefectCase{"ZeroWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = 0; }))},
+    DefectCase{"ZeroHeight", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = 0; }))},
+    DefectCase{"MostNegativeHeight",
+               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = INT32_MIN; }))},
+    DefectCase{"HugeDimensions",
+               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = s.height = 40000; }))},
+    DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.planes = 2; }))},
+    DefectCase{"UnknownHeaderSize",
+               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.header_size = 44; }))},
+    DefectCase{"ThreeBitsPerPixel",
+               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.bit_count = 3; }))},
+    DefectCase{"Rle8On24Bits",
+               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.compression = 1; }))},
+    DefectCase{"PaletteLargerThanItsRoom",
+               BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}), [](BitmapSpec& s) { s.colours_used = 2; }))},
+    DefectCase{"OverlappingMasks", BmpFile(Pixels16({1}, {0xF800, 0x0FE0, 0x001F}))},
+    DefectCase{"GapInAMask", BmpFile(Pixels16({1}, {0xF800, 0x07E0, 0x0015}))},
+    DefectCase{"NoColourMask", BmpFile(Pixels16({1}, {0, 0, 0}))},
+    DefectCase{"MaskWiderThanThePixel", BmpFile(Pixels16({1}, {0x1F0000, 0x07E0, 0x001F}))},
+    DefectCase{"RleTopDown", BmpFile(With(Rle8({0, 1}), [](BitmapSpec& s) { s.height = -2; }))},
+    DefectCase{"RleRunPastTheRow", BmpFile(Rle8({5, 1, 0, 1}))},
+    DefectCase{"RleLiteralPastTheRow", BmpFile(Rle8({2, 1, 0, 3, 1, 2, 3, 0, 0, 1}))},
+    DefectCase{"RleDeltaPastTheRightEdge", BmpFile(Rle8({0, 2, 5, 0, 0, 1}))},
+    DefectCase{"RleDeltaPastTheTop", BmpFile(Rle8({0, 2, 0, 3, 0, 1}))},
+    DefectCase{"RleRowsPastTheTop", BmpFile(Rle8({0, 0, 0, 0, 0, 0, 1, 1, 0, 1}))},
+    DefectCase{"RleEndsBeforeItsRows", BmpFile(Rle8({4, 1, 0, 0}))},
+    DefectCase{"RleLiteralCutShort", BmpFile(Rle8({0, 4, 1, 2}))}));
 
 }  // namespace
 }  // namespace d3dx9

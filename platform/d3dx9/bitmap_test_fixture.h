@@ -1,0 +1,79 @@
+// Builds small bitmaps byte by byte for the BMP and DIB reader tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace d3dx9::testing {
+
+inline void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+// A bitmap with a 40-byte (or 12-byte core) info header; every field may lie.
+struct BitmapSpec {
+  std::uint32_t header_size = 40;
+  std::int32_t width = 2;
+  std::int32_t height = 2;
+  std::uint16_t planes = 1;
+  std::uint16_t bit_count = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t colours_used = 0;
+  std::vector<std::uint32_t> masks;  // written right after the info header
+  std::vector<std::array<std::uint8_t, 4>> palette;  // B, G, R, reserved
+  std::vector<std::uint8_t> pixels;
+};
+
+// The info header, masks, palette and pixels: a headerless DIB.
+inline std::vector<std::uint8_t> InfoAndPixels(const BitmapSpec& spec) {
+  std::vector<std::uint8_t> out;
+  PutU32(out, spec.header_size);
+  if (spec.header_size == 12) {
+    PutU16(out, static_cast<std::uint32_t>(spec.width));
+    PutU16(out, static_cast<std::uint32_t>(spec.height));
+    PutU16(out, spec.planes);
+    PutU16(out, spec.bit_count);
+  } else {
+    PutU32(out, static_cast<std::uint32_t>(spec.width));
+    PutU32(out, static_cast<std::uint32_t>(spec.height));
+    PutU16(out, spec.planes);
+    PutU16(out, spec.bit_count);
+    PutU32(out, spec.compression);
+    PutU32(out, 0);  // size of the image
+    PutU32(out, 2835);
+    PutU32(out, 2835);
+    PutU32(out, spec.colours_used);
+    PutU32(out, 0);
+    out.resize(spec.header_size, 0);
+  }
+  for (std::uint32_t mask : spec.masks) PutU32(out, mask);
+  for (const auto& entry : spec.palette) {
+    out.insert(out.end(), entry.begin(), entry.begin() + (spec.header_size == 12 ? 3 : 4));
+  }
+  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+  return out;
+}
+
+inline std::uint32_t PixelOffset(const BitmapSpec& spec) {
+  return static_cast<std::uint32_t>(14 + InfoAndPixels(spec).size() - spec.pixels.size());
+}
+
+// A whole BMP file; `stored_size` and `pixel_offset` default to the true values.
+inline std::vector<std::uint8_t> BmpFile(const BitmapSpec& spec, std::int64_t stored_size = -1,
+                                         std::int64_t pixel_offset = -1) {
+  const auto body = InfoAndPixels(spec);
+  std::vector<std::uint8_t> out{'B', 'M'};
+  PutU32(out, static_cast<std::uint32_t>(stored_size >= 0 ? stored_size : 14 + body.size()));
+  PutU32(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(pixel_offset >= 0 ? pixel_offset : PixelOffset(spec)));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+}  // namespace d3dx9::testing
