@@ -1,0 +1,48 @@
+#include "d3dx9/mip_chain.h"
+
+#include <algorithm>
+
+namespace d3dx9 {
+
+std::uint32_t FullChainLevelCount(std::uint32_t width, std::uint32_t height) {
+  std::uint32_t levels = 1;
+  for (std::uint32_t side = std::max(width, height); side > 1; side /= 2) ++levels;
+  return levels;
+}
+
+DecodedImage HalveWithBoxFilter(const DecodedImage& level) {
+  DecodedImage half;
+  half.width = std::max<std::uint32_t>(1, level.width / 2);
+  half.height = std::max<std::uint32_t>(1, level.height / 2);
+  half.format = level.format;
+  half.bgra.resize(std::size_t{half.width} * half.height * 4);
+  // A side of 1 reads its one texel twice.
+  const std::uint32_t step_x = level.width > 1 ? 1 : 0;
+  const std::uint32_t step_y = level.height > 1 ? 1 : 0;
+  const std::size_t stride = std::size_t{level.width} * 4;
+  for (std::uint32_t y = 0; y < half.height; ++y) {
+    const std::uint8_t* top = &level.bgra[std::size_t{y} * (1 + step_y) * stride];
+    const std::uint8_t* bottom = top + step_y * stride;
+    std::uint8_t* out = &half.bgra[std::size_t{y} * half.width * 4];
+    for (std::uint32_t x = 0; x < half.width; ++x) {
+      const std::size_t left = std::size_t{x} * (1 + step_x) * 4;
+      const std::size_t right = left + step_x * 4;
+      for (int channel = 0; channel < 4; ++channel) {
+        const unsigned total = top[left + channel] + top[right + channel] +
+                               bottom[left + channel] + bottom[right + channel];
+        out[x * 4 + channel] = static_cast<std::uint8_t>((total + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t level_count) {
+  std::vector<DecodedImage> levels;
+  levels.reserve(level_count);
+  levels.push_back(std::move(top));
+  while (levels.size() < level_count) levels.push_back(HalveWithBoxFilter(levels.back()));
+  return levels;
+}
+
+}  // namespace d3dx9
