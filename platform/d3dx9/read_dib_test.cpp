@@ -1,0 +1,94 @@
+#include "d3dx9/read_dib.h"
+
+#include "d3dx9/bitmap_test_fixture.h"
+#include "d3dx9/read_bmp.h"
+#include "d3dx9/reader_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace d3dx9 {
+namespace {
+
+using testing::BitmapSpec;
+using testing::InfoAndPixels;
+using testing::ReadTestFile;
+
+class DibSuiteTest : public ::testing::TestWithParam<const char*> {};
+
+// In each good file of the suite the pixels follow the palette, so without its 14-byte file
+// header it is a headerless DIB of the same picture.
+TEST_P(DibSuiteTest, DecodesLikeTheFileWithItsHeader) {
+  const auto file = ReadTestFile(std::string("bmpsuite/g/") + GetParam());
+  ASSERT_GT(file.size(), 14u);
+  const auto expected = ReadBmp(file);
+  ASSERT_TRUE(expected.has_value());
+  const std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
+  const auto image = ReadDib(dib);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, expected->width);
+  EXPECT_EQ(image->height, expected->height);
+  EXPECT_EQ(image->format, expected->format);
+  EXPECT_EQ(image->bgra, expected->bgra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Good, DibSuiteTest, ::testing::Values(
+    "pal1.bmp", "pal1bg.bmp", "pal1wb.bmp", "pal4.bmp", "pal4gs.bmp", "pal4rle.bmp",
+    "pal8-0.bmp", "pal8.bmp", "pal8gs.bmp", "pal8nonsquare.bmp", "pal8os2.bmp", "pal8rle.bmp",
+    "pal8topdown.bmp", "pal8v4.bmp", "pal8v5.bmp", "pal8w124.bmp", "pal8w125.bmp",
+    "pal8w126.bmp", "rgb16-565.bmp", "rgb16-565pal.bmp", "rgb16.bmp", "rgb16bfdef.bmp",
+    "rgb24.bmp", "rgb24pal.bmp", "rgb32.bmp", "rgb32bf.bmp", "rgb32bfdef.bmp"));
+
+BitmapSpec Palette4x1() {
+  BitmapSpec spec;
+  spec.width = 4;
+  spec.height = 1;
+  spec.bit_count = 8;
+  spec.colours_used = 2;
+  spec.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  spec.pixels = {0, 1, 1, 0};
+  return spec;
+}
+
+TEST(DibReader, PixelsFollowTheDeclaredPalette) {
+  const auto image = ReadDib(InfoAndPixels(Palette4x1()));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->bgra, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 4, 5, 6, 255,
+                                                    1, 2, 3, 255}));
+}
+
+struct DefectCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
+
+std::vector<std::uint8_t> Dib(void (*change)(BitmapSpec&)) {
+  BitmapSpec spec = Palette4x1();
+  change(spec);
+  return InfoAndPixels(spec);
+}
+
+class DibDefectTest : public ::testing::TestWithParam<DefectCase> {};
+
+// With no signature, everything the header says must hold.
+TEST_P(DibDefectTest, IsRefused) { EXPECT_FALSE(ReadDib(GetParam().bytes).has_value()); }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DibDefectTest, ::testing::Values(
+    DefectCase{"Empty", {}},
+    DefectCase{"BmpFileWithItsHeader", testing::BmpFile(Palette4x1())},
+    DefectCase{"HeaderOf52Bytes", Dib([](BitmapSpec& s) { s.header_size = 52; })},
+    DefectCase{"HeaderOf64Bytes", Dib([](BitmapSpec& s) { s.header_size = 64; })},
+    DefectCase{"ZeroPlanes", Dib([](BitmapSpec& s) { s.planes = 0; })},
+    DefectCase{"FiveBitsPerPixel", Dib([](BitmapSpec& s) { s.bit_count = 5; })},
+    DefectCase{"UnknownCompression", Dib([](BitmapSpec& s) { s.compression = 9; })},
+    DefectCase{"ZeroWidth", Dib([](BitmapSpec& s) { s.width = 0; })},
+    DefectCase{"PaletteLargerThanTheBitCountAllows", Dib([](BitmapSpec& s) { s.colours_used = 257; })},
+    DefectCase{"PixelsCutShort", Dib([](BitmapSpec& s) { s.pixels.resize(3); })},
+    DefectCase{"PaletteCutShort", Dib([](BitmapSpec& s) { s.palette.resize(1); s.pixels.clear(); })}));
+
+}  // namespace
+}  // namespace d3dx9
