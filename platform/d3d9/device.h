@@ -31,8 +31,8 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
   // Copies the whole back buffer to the window (the override, else the device's)
   // and leaves the back buffer as it was. Rectangles and dirty regions are not
-  // supported: D3DERR_INVALIDCALL. D3DERR_DEVICELOST, showing nothing, while the
-  // device is lost or needs a reset.
+  // supported: D3DERR_INVALIDCALL, as is a window that is gone. D3DERR_DEVICELOST,
+  // showing nothing, while the device is lost or needs a reset.
   HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect,
                                     HWND hDestWindowOverride,
                                     const RGNDATA* pDirtyRegion) override;

@@ -36,8 +36,8 @@ void SetDeviceTypeAvailable(D3DDEVTYPE type, bool available);
 // Makes TestCooperativeLevel report this result (D3D_OK, D3DERR_DEVICELOST,
 // D3DERR_DEVICENOTRESET) until a successful Reset brings it back to D3D_OK.
 void SetCooperativeLevel(IDirect3DDevice9* device, HRESULT level);
-// Whether Reset succeeds (it does, by default). A failing Reset leaves the device
-// needing a reset.
+// Whether Reset succeeds (it does, by default). A failing Reset returns
+// D3DERR_DEVICELOST and leaves the device needing a reset.
 void SetResetSucceeds(IDirect3DDevice9* device, bool succeeds);
 // Number of Direct3D objects (of any interface) alive now.
 int LiveDirect3DObjects();
