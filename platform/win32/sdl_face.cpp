@@ -2,9 +2,13 @@
 
 #include "win32/message_box.h"
 #include "win32/sdl_keys.h"
+#include "win32/sdl_x11_connection.h"
 #include "win32/virtual_keys.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -73,6 +77,7 @@ bool SdlFace::Open(const Window& window) {
                                      std::max(1, window.clientHeight), SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) return false;
   windows_.push_back({window.handle, sdl});
+  if (x11Connection_ < 0) x11Connection_ = X11ConnectionOf(sdl);
   return true;
 }
 
@@ -121,7 +126,7 @@ std::optional<UserEvent> SdlFace::Translate(const SDL_Event& event) const {
       case SDL_WINDOWEVENT_CLOSE:
         return UserEvent{UserEvent::Kind::CloseRequest, window};
       case SDL_WINDOWEVENT_EXPOSED:
-        return UserEvent{UserEvent::Kind::Expose, window};
+        return UserEvent{UserEvent::Kind::Repaint, window};
       default:
         return std::nullopt;
     }
@@ -146,13 +151,27 @@ std::optional<UserEvent> SdlFace::Translate(const SDL_Event& event) const {
   return std::nullopt;
 }
 
+// On X11 it waits on the display connection itself rather than in SDL_WaitEvent:
+// SDL 2.26 wakes a waiting SDL_WaitEvent with a message to one of the windows over
+// a second connection, and when that window is destroyed just after (as closing
+// does), the message can reach the server too late and fail with BadWindow, which
+// kills the program at SDL_Quit. Polling never arms that wake-up.
 std::optional<UserEvent> SdlFace::WaitForUserEvent() {
   if (windows_.empty()) return std::nullopt;
   SDL_Event event;
-  while (SDL_WaitEvent(&event) != 0) {
-    if (auto translated = Translate(event)) return translated;
+  for (;;) {
+    while (SDL_PollEvent(&event) != 0) {
+      if (auto translated = Translate(event)) return translated;
+    }
+    if (x11Connection_ >= 0) {
+      // SDL_PollEvent has just drained Xlib's queue, so new events show on the socket.
+      pollfd connection{x11Connection_, POLLIN, 0};
+      if (poll(&connection, 1, -1) < 0 && errno != EINTR) return std::nullopt;
+    } else {
+      if (SDL_WaitEvent(&event) == 0) return std::nullopt;
+      if (auto translated = Translate(event)) return translated;
+    }
   }
-  return std::nullopt;
 }
 
 void SdlFace::ShowMessageBox(HWND owner, const std::string& captionUtf8,

@@ -45,6 +45,7 @@ class SdlFace final : public WindowFace {
   std::optional<UserEvent> Translate(const SDL_Event& event) const;
 
   std::vector<NativeWindow> windows_;
+  int x11Connection_ = -1;  // the X display's socket, -1 when SDL is not on X11
 };
 
 }  // namespace win32

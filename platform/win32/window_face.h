@@ -15,8 +15,8 @@ namespace win32 {
 
 // One thing the user did to a window, as the face saw it.
 struct UserEvent {
-  // Expose: the window's picture must be drawn again; it sends no message.
-  enum class Kind { Minimise, Restore, KeyDown, CloseRequest, Expose };
+  // Repaint: the window's picture must be drawn again; it sends no message.
+  enum class Kind { Minimise, Restore, KeyDown, CloseRequest, Repaint };
   Kind kind;
   HWND window = nullptr;
   unsigned virtualKey = 0;  // KeyDown: the virtual-key code

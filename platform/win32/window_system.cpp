@@ -162,7 +162,7 @@ void WindowSystem::Deliver(const UserEvent& event) {
     case UserEvent::Kind::CloseRequest:
       Send(handle, WM_CLOSE, 0, 0);
       return;
-    case UserEvent::Kind::Expose:
+    case UserEvent::Kind::Repaint:
       face_->Paint(*window);
       return;
   }
