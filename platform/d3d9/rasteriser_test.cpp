@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -127,6 +128,22 @@ TEST(Rasteriser, SubPixelPositionsAreKept) {
                   .count({2, 3}));
   EXPECT_FALSE(Draw({At(2 + eps, 1), At(6, 1), At(2 + eps, 5)}, Primitive::TriangleList)
                    .count({2, 3}));
+}
+
+TEST(Rasteriser, UnusablePositionsDrawNothing) {
+  // Pretransformed positions are not clipped: outside the guard band, not finite
+  // or with rhw <= 0 the triangle is dropped whole.
+  const float nan = NAN, inf = INFINITY;
+  const std::vector<ScreenVertex144> cases[] = {
+      {At(1, 1), At(5, 1), At(1e9f, 5)},
+      {At(1, 1), At(5, 1), At(nan, 5)},
+      {At(1, 1), At(inf, 1), At(1, 5)},
+      {At(1, 1), At(5, 1), {1, 5, 0.5f, 0, 0xFFFFFFFF, 0, 0}},
+      {At(1, 1), At(5, 1), {1, 5, 0.5f, -1, 0xFFFFFFFF, 0, 0}},
+  };
+  for (const auto& triangle : cases) {
+    EXPECT_TRUE(Draw(triangle, Primitive::TriangleList, D3DCULL_NONE).empty());
+  }
 }
 
 }  // namespace
