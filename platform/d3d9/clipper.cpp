@@ -30,7 +30,8 @@ ClippedPolygon ClipAgainst(const ClippedPolygon& in, const std::array<float, 4>&
     const float dFrom = Distance(plane, from);
     const float dTo = Distance(plane, to);
     if (dFrom >= 0) out.vertices[out.count++] = from;
-    if ((dFrom >= 0) != (dTo >= 0)) out.vertices[out.count++] = Lerp(from, to, dFrom / (dFrom - dTo));
+    if ((dFrom >= 0) != (dTo >= 0))
+      out.vertices[out.count++] = Lerp(from, to, dFrom / (dFrom - dTo));
   }
   return out;
 }

@@ -3,9 +3,8 @@
 // still covers exactly the pixels it should.
 #include "d3d9/clipper.h"
 
-#include <gtest/gtest.h>
-
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
@@ -22,7 +21,9 @@ struct Vec3 {
   double x, y, z;
 };
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 struct Hit {
@@ -109,7 +110,8 @@ TEST(Clipper, TrianglesFarBeyondTheGuardBandStillCoverTheirPixels) {
         const Vec3 e = to - from, r = p - from;
         return (e.x * r.y - e.y * r.x) / std::hypot(e.x, e.y);
       };
-      const double d = std::min({sign * distance(a, b), sign * distance(b, c), sign * distance(c, a)});
+      const double d =
+          std::min({sign * distance(a, b), sign * distance(b, c), sign * distance(c, a)});
       if (std::abs(d) < 0.1) continue;
       EXPECT_EQ(target.Drawn(x, y), d > 0) << x << ", " << y;
       drawn += d > 0;

@@ -1,10 +1,9 @@
 // The depth test as draws see it: D16 values stored as round(z * 65535), the
 // comparison, and the enable and write switches.
-#include "d3d9/depth_test.h"
-
-#include <gtest/gtest.h>
+#include "d3d9/depth_buffer.h"
 
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -23,7 +22,9 @@ std::uint16_t Stored(double z) {
 
 // A clockwise quad over pixels 1..4 of both axes at depth z, in one colour.
 std::vector<ScreenVertex144> Quad(float z, std::uint32_t color) {
-  return {{1, 5, z, 1, color, 0, 0}, {1, 1, z, 1, color, 0, 0}, {5, 5, z, 1, color, 0, 0},
+  return {{1, 5, z, 1, color, 0, 0},
+          {1, 1, z, 1, color, 0, 0},
+          {5, 5, z, 1, color, 0, 0},
           {5, 1, z, 1, color, 0, 0}};
 }
 
@@ -55,7 +56,7 @@ void DrawQuads(TestTarget& target, const Draw& first, const Draw& second,
 
 constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
-TEST(DepthTest, LessEqualHidesFartherAndShowsNearer) {
+TEST(DepthBuffer, LessEqualHidesFartherAndShowsNearer) {
   struct Case {
     Draw first, second;
     std::uint32_t color;
@@ -78,7 +79,7 @@ TEST(DepthTest, LessEqualHidesFartherAndShowsNearer) {
   }
 }
 
-TEST(DepthTest, ComparesTheQuantisedValues) {
+TEST(DepthBuffer, ComparesTheQuantisedValues) {
   // 0.4 and 0.400004 both store 26214: equal for the test, though not as floats.
   ASSERT_EQ(Stored(0.4f), Stored(0.400004f));
   TestTarget target(8, 8);
@@ -86,7 +87,7 @@ TEST(DepthTest, ComparesTheQuantisedValues) {
   EXPECT_EQ(target.Pixel(2, 2), kBlue);
 }
 
-TEST(DepthTest, FunctionsAndSwitches) {
+TEST(DepthBuffer, FunctionsAndSwitches) {
   struct Case {
     DepthState state;  // for the blue quad at 0.25, after the red one at 0.5
     std::uint32_t color;
@@ -109,7 +110,7 @@ TEST(DepthTest, FunctionsAndSwitches) {
   }
 }
 
-TEST(DepthTest, OutOfRangeDepthClamps) {
+TEST(DepthBuffer, OutOfRangeDepthClamps) {
   EXPECT_EQ(QuantiseDepth(-0.5), 0);
   EXPECT_EQ(QuantiseDepth(1.5), 65535);
   EXPECT_EQ(QuantiseDepth(NAN), 0);

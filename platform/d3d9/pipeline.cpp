@@ -42,8 +42,11 @@ std::uint32_t VerticesUsed(Primitive primitive, std::uint32_t triangles) {
 class TriangleDrawer {
  public:
   TriangleDrawer(const DrawCall& call, bool pretransformed)
-      : call_(call), pretransformed_(pretransformed), clip_(ClipRect(call)),
-        clipper_(call.viewport), pixels_(call) {}
+      : call_(call),
+        pretransformed_(pretransformed),
+        clip_(ClipRect(call)),
+        clipper_(call.viewport),
+        pixels_(call) {}
 
   void Draw(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c) const {
     if (pretransformed_) {
@@ -53,7 +56,8 @@ class TriangleDrawer {
     const ClippedPolygon polygon = clipper_.Clip(a, b, c);
     if (polygon.count < 3) return;
     std::array<ScreenVertex, std::tuple_size_v<decltype(polygon.vertices)>> screen;
-    for (int i = 0; i < polygon.count; ++i) screen[i] = ToScreen(polygon.vertices[i], call_.viewport);
+    for (int i = 0; i < polygon.count; ++i)
+      screen[i] = ToScreen(polygon.vertices[i], call_.viewport);
     // Clipping keeps the winding, so every triangle of the fan culls alike.
     for (int i = 1; i + 1 < polygon.count; ++i) Rasterise(screen[0], screen[i], screen[i + 1]);
   }

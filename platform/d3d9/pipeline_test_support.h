@@ -15,12 +15,18 @@ inline constexpr std::uint32_t kClearColor = 0xFF000000;
 class TestTarget {
  public:
   TestTarget(int width, int height)
-      : width_(width), height_(height), color_(std::size_t(width) * height, kClearColor),
+      : width_(width),
+        height_(height),
+        color_(std::size_t(width) * height, kClearColor),
         depth_(std::size_t(width) * height, 65535) {}
 
   Target Bind() {
-    return {reinterpret_cast<std::uint8_t*>(color_.data()), width_ * 4, depth_.data(), width_ * 2,
-            width_, height_};
+    return {reinterpret_cast<std::uint8_t*>(color_.data()),
+            width_ * 4,
+            depth_.data(),
+            width_ * 2,
+            width_,
+            height_};
   }
   // 0xAARRGGBB, as the little-endian word reads.
   std::uint32_t Pixel(int x, int y) const { return color_[std::size_t(y) * width_ + x]; }

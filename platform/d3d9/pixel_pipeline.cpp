@@ -25,9 +25,9 @@ bool PixelPipeline::PassesDepth(const TriangleSetup& triangle, double weight1, d
                                 int x, int y) const {
   const double z = triangle.z.At(weight1, weight2);  // linear in screen space
   const std::uint16_t incoming = QuantiseDepth(z);
-  auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(target_.depth) +
-                                               static_cast<std::ptrdiff_t>(y) *
-                                                   target_.depthPitchBytes);
+  auto* row =
+      reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(target_.depth) +
+                                       static_cast<std::ptrdiff_t>(y) * target_.depthPitchBytes);
   if (!compare_(incoming, row[x])) return false;
   if (depthWrite_) row[x] = incoming;
   return true;
@@ -36,7 +36,8 @@ bool PixelPipeline::PassesDepth(const TriangleSetup& triangle, double weight1, d
 // Memory order B, G, R, A: the little-endian word 0xAARRGGBB. The alpha the
 // stages produced goes into the X byte.
 void PixelPipeline::WriteColor(int x, int y, const Color& color) const {
-  std::uint8_t* at = target_.color + static_cast<std::ptrdiff_t>(y) * target_.colorPitchBytes + 4 * x;
+  std::uint8_t* at =
+      target_.color + static_cast<std::ptrdiff_t>(y) * target_.colorPitchBytes + 4 * x;
   const std::uint8_t bgra[4] = {color.b, color.g, color.r, color.a};
   std::memcpy(at, bgra, sizeof bgra);
 }
@@ -53,8 +54,9 @@ void PixelPipeline::Shade(const TriangleSetup& triangle, int x, int y,
   for (int k = 0; k < varyingCount_; ++k) {
     varyings[k] = static_cast<float>(triangle.varyingsOverW[k].At(weight1, weight2) / rhw);
   }
-  const Color diffuse = {ToByte(varyings[kDiffuseVarying + 0]), ToByte(varyings[kDiffuseVarying + 1]),
-                         ToByte(varyings[kDiffuseVarying + 2]), ToByte(varyings[kDiffuseVarying + 3])};
+  const Color diffuse = {
+      ToByte(varyings[kDiffuseVarying + 0]), ToByte(varyings[kDiffuseVarying + 1]),
+      ToByte(varyings[kDiffuseVarying + 2]), ToByte(varyings[kDiffuseVarying + 3])};
   StageCoordinates coordinates;
   for (int stage = 0; stage < stages_.ActiveCount(); ++stage) {
     coordinates[stage] = {varyings[StageVarying(stage)], varyings[StageVarying(stage) + 1]};

@@ -3,7 +3,7 @@
 // per-draw choices (depth comparison, stage cascade) are made at construction.
 #pragma once
 
-#include "d3d9/depth_test.h"
+#include "d3d9/depth_buffer.h"
 #include "d3d9/pipeline.h"
 #include "d3d9/rasteriser.h"
 #include "d3d9/texture_stages.h"

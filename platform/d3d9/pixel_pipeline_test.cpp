@@ -2,9 +2,8 @@
 // linear in screen space), checked against the formula at every covered pixel.
 #include "d3d9/pixel_pipeline.h"
 
-#include <gtest/gtest.h>
-
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -29,18 +28,17 @@ std::array<double, 3> Weights(const std::array<Corner, 3>& c, double px, double 
 }
 
 TEST(PixelPipeline, AttributesArePerspectiveCorrectAtPixelCentres) {
-  const std::array<Corner, 3> corners = {{{1, 1, 1.0, 0, 255},
-                                          {14, 3, 0.125, 255, 0},
-                                          {2.5, 13.5, 0.5, 0, 40}}};
+  const std::array<Corner, 3> corners = {
+      {{1, 1, 1.0, 0, 255}, {14, 3, 0.125, 255, 0}, {2.5, 13.5, 0.5, 0, 40}}};
   std::vector<testing::ScreenVertex144> vertices;
   for (const Corner& c : corners) {
-    const std::uint32_t diffuse =
-        0xFF000000u | static_cast<std::uint32_t>(c.red) << 16 | static_cast<std::uint32_t>(c.green) << 8;
+    const std::uint32_t diffuse = 0xFF000000u | static_cast<std::uint32_t>(c.red) << 16 |
+                                  static_cast<std::uint32_t>(c.green) << 8;
     vertices.push_back({float(c.x), float(c.y), 0.5f, float(c.rhw), diffuse, 0, 0});
   }
   testing::TestTarget target(16, 16);
-  DrawCall call = testing::MakeCall(vertices, testing::kScreenFvf, Primitive::TriangleList,
-                                    target.Bind());
+  DrawCall call =
+      testing::MakeCall(vertices, testing::kScreenFvf, Primitive::TriangleList, target.Bind());
   pipeline::Draw(call);
 
   int checked = 0, differFromLinear = 0;

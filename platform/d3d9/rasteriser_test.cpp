@@ -2,9 +2,8 @@
 // winding and culling.
 #include "d3d9/rasteriser.h"
 
-#include <gtest/gtest.h>
-
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
@@ -100,9 +99,9 @@ TEST(Rasteriser, CullModes) {
     bool drawn;
   };
   const Case cases[] = {
-      {&clockwise, D3DCULL_CCW, true},        {&counterClockwise, D3DCULL_CCW, false},
-      {&clockwise, D3DCULL_CW, false},        {&counterClockwise, D3DCULL_CW, true},
-      {&clockwise, D3DCULL_NONE, true},       {&counterClockwise, D3DCULL_NONE, true},
+      {&clockwise, D3DCULL_CCW, true},  {&counterClockwise, D3DCULL_CCW, false},
+      {&clockwise, D3DCULL_CW, false},  {&counterClockwise, D3DCULL_CW, true},
+      {&clockwise, D3DCULL_NONE, true}, {&counterClockwise, D3DCULL_NONE, true},
   };
   for (const Case& c : cases) {
     const Pixels drawn = Draw(*c.vertices, Primitive::TriangleList, c.cullMode);
@@ -124,10 +123,10 @@ TEST(Rasteriser, OnlyPixelsInsideTheViewport) {
 TEST(Rasteriser, SubPixelPositionsAreKept) {
   // A left edge at x = 2 - 1/256 covers column 2; one at 2 + 1/256 does not.
   const float eps = 1.0f / 256;
-  EXPECT_TRUE(Draw({At(2 - eps, 1), At(6, 1), At(2 - eps, 5)}, Primitive::TriangleList)
-                  .count({2, 3}));
-  EXPECT_FALSE(Draw({At(2 + eps, 1), At(6, 1), At(2 + eps, 5)}, Primitive::TriangleList)
-                   .count({2, 3}));
+  EXPECT_TRUE(
+      Draw({At(2 - eps, 1), At(6, 1), At(2 - eps, 5)}, Primitive::TriangleList).count({2, 3}));
+  EXPECT_FALSE(
+      Draw({At(2 + eps, 1), At(6, 1), At(2 + eps, 5)}, Primitive::TriangleList).count({2, 3}));
 }
 
 TEST(Rasteriser, UnusablePositionsDrawNothing) {

@@ -86,14 +86,20 @@ TEST(Sampler, ReadsTheTexelsTheCentreRuleNames) {
       // On a texel centre bilinear reads that texel alone.
       {0.375f, 0.25f, Filter::Linear, Address::Wrap, {{1, 0, 1}}},
       // Halfway between centres 1 and 2, a quarter of the way from row 0 to 1.
-      {0.5f, 0.375f, Filter::Linear, Address::Clamp,
+      {0.5f,
+       0.375f,
+       Filter::Linear,
+       Address::Clamp,
        {{1, 0, 0.375}, {2, 0, 0.375}, {1, 1, 0.125}, {2, 1, 0.125}}},
       // At u = 0 the lookup straddles the left edge: wrap blends texel 3 in,
       // clamp reads texel 0 twice.
       {0.0f, 0.25f, Filter::Linear, Address::Wrap, {{3, 0, 0.5}, {0, 0, 0.5}}},
       {0.0f, 0.25f, Filter::Linear, Address::Clamp, {{0, 0, 1}}},
       // Near the bottom-right corner: wrap reaches across to row 0 and column 0.
-      {0.9375f, 0.875f, Filter::Linear, Address::Wrap,
+      {0.9375f,
+       0.875f,
+       Filter::Linear,
+       Address::Wrap,
        {{3, 1, 0.75 * 0.75}, {0, 1, 0.25 * 0.75}, {3, 0, 0.75 * 0.25}, {0, 0, 0.25 * 0.25}}},
       {0.9375f, 0.875f, Filter::Linear, Address::Clamp, {{3, 1, 1}}},
       // Far outside: wrap takes the fraction, clamp the edge texels.

@@ -67,12 +67,18 @@ Texel FetchV8U8(const TextureLevel& level, int x, int y) {
 
 TexelFetch TexelFetchFor(TexelFormat format) {
   switch (format) {
-    case TexelFormat::X8R8G8B8: return FetchX8R8G8B8;
-    case TexelFormat::A8R8G8B8: return FetchA8R8G8B8;
-    case TexelFormat::X1R5G5B5: return FetchX1R5G5B5;
-    case TexelFormat::R5G6B5: return FetchR5G6B5;
-    case TexelFormat::L8: return FetchL8;
-    case TexelFormat::V8U8: return FetchV8U8;
+    case TexelFormat::X8R8G8B8:
+      return FetchX8R8G8B8;
+    case TexelFormat::A8R8G8B8:
+      return FetchA8R8G8B8;
+    case TexelFormat::X1R5G5B5:
+      return FetchX1R5G5B5;
+    case TexelFormat::R5G6B5:
+      return FetchR5G6B5;
+    case TexelFormat::L8:
+      return FetchL8;
+    case TexelFormat::V8U8:
+      return FetchV8U8;
   }
   return FetchX8R8G8B8;
 }

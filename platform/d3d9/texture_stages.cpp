@@ -16,10 +16,14 @@ std::uint8_t Modulate(std::uint8_t arg1, std::uint8_t arg2) {
 using ChannelOp = std::uint8_t (*)(std::uint8_t, std::uint8_t);
 ChannelOp CombiningOp(std::uint32_t op) {
   switch (op) {
-    case D3DTOP_SELECTARG1: return SelectArg1;
-    case D3DTOP_SELECTARG2: return SelectArg2;
-    case D3DTOP_MODULATE: return Modulate;
-    default: return nullptr;
+    case D3DTOP_SELECTARG1:
+      return SelectArg1;
+    case D3DTOP_SELECTARG2:
+      return SelectArg2;
+    case D3DTOP_MODULATE:
+      return Modulate;
+    default:
+      return nullptr;
   }
 }
 
@@ -34,9 +38,12 @@ StageCascade::StageCascade(const std::array<Stage, kStageCount>& stages) {
 bool StageCascade::Prepare(const Stage& stage, ActiveStage& out) {
   auto source = [](std::uint32_t arg) {
     switch (arg & kArgumentSelectMask) {
-      case D3DTA_DIFFUSE: return kDiffuse;
-      case D3DTA_TEXTURE: return kTexture;
-      default: return kCurrent;
+      case D3DTA_DIFFUSE:
+        return kDiffuse;
+      case D3DTA_TEXTURE:
+        return kTexture;
+      default:
+        return kCurrent;
     }
   };
   out.sampler = TextureSampler(stage.texture, stage.sampler);

@@ -2,9 +2,8 @@
 // mapping moving the next stage's lookup by the bump matrix.
 #include "d3d9/texture_stages.h"
 
-#include <gtest/gtest.h>
-
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -95,8 +94,8 @@ TEST(TextureStages, BumpMovesTheNextStagesLookupByTheMatrix) {
                                                       {kSize, kSize, 0.5f, 1, 0xFFFFFFFF, hi, hi},
                                                       {kSize, 0, 0.5f, 1, 0xFFFFFFFF, hi, lo}};
   testing::TestTarget target(kSize, kSize);
-  DrawCall call = testing::MakeCall(quad, testing::kScreenFvf, Primitive::TriangleStrip,
-                                    target.Bind());
+  DrawCall call =
+      testing::MakeCall(quad, testing::kScreenFvf, Primitive::TriangleStrip, target.Bind());
   call.stages[0].texture = &bumpLevel;
   call.stages[0].colorOp = D3DTOP_BUMPENVMAP;
   call.stages[0].bumpEnvMat[0][0] = m00;
@@ -110,8 +109,7 @@ TEST(TextureStages, BumpMovesTheNextStagesLookupByTheMatrix) {
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       const int tx = (x + shiftX + kSize) % kSize, ty = (y + shiftY + kSize) % kSize;
-      EXPECT_EQ(target.Pixel(x, y) & 0xFFFFFF, image[ty * kSize + tx] & 0xFFFFFF)
-          << x << ", " << y;
+      EXPECT_EQ(target.Pixel(x, y) & 0xFFFFFF, image[ty * kSize + tx] & 0xFFFFFF) << x << ", " << y;
     }
   }
 }

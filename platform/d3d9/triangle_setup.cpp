@@ -102,12 +102,14 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
     out.edges[i] = MakeEdge(fixed[(i + 1) % 3], fixed[(i + 2) % 3], out.bounds.x0, out.bounds.y0);
   }
   const ScreenVertex &v0 = *vertices[0], &v1 = *vertices[1], &v2 = *vertices[2];
-  auto linear = [](double a0, double a1, double a2) { return LinearAttribute{a0, a1 - a0, a2 - a0}; };
+  auto linear = [](double a0, double a1, double a2) {
+    return LinearAttribute{a0, a1 - a0, a2 - a0};
+  };
   out.z = linear(v0.z, v1.z, v2.z);
   out.rhw = linear(v0.rhw, v1.rhw, v2.rhw);
   for (int k = 0; k < kVaryingCount; ++k) {
-    out.varyingsOverW[k] = linear(v0.varyings[k] * v0.rhw, v1.varyings[k] * v1.rhw,
-                                  v2.varyings[k] * v2.rhw);
+    out.varyingsOverW[k] =
+        linear(v0.varyings[k] * v0.rhw, v1.varyings[k] * v1.rhw, v2.varyings[k] * v2.rhw);
   }
   out.area = static_cast<double>(twiceArea < 0 ? -twiceArea : twiceArea);
   return true;

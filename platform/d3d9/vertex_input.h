@@ -12,9 +12,9 @@ inline constexpr int kMaxTexturePairs = 8;
 
 // Byte offsets of the fields of one record, from the FVF code.
 struct VertexLayout {
-  bool supported = false;  // false: a position format this device does not draw
+  bool supported = false;       // false: a position format this device does not draw
   bool pretransformed = false;  // D3DFVF_XYZRHW
-  int diffuseOffset = -1;  // -1: no diffuse colour
+  int diffuseOffset = -1;       // -1: no diffuse colour
   int texturePairs = 0;
   std::array<int, kMaxTexturePairs> texOffsets{};
   std::array<int, kMaxTexturePairs> texComponents{};  // 1 to 4 floats per set
@@ -22,7 +22,7 @@ struct VertexLayout {
 
 // One decoded record. A set with one component reads v = 0.
 struct InputVertex {
-  std::array<float, 4> position{};  // x, y, z, rhw (rhw only when pretransformed)
+  std::array<float, 4> position{};     // x, y, z, rhw (rhw only when pretransformed)
   std::uint32_t diffuse = 0xFFFFFFFF;  // packed ARGB; white when the format has none
   std::array<std::array<float, 2>, kMaxTexturePairs> tex{};
   int texturePairs = 0;

@@ -11,8 +11,8 @@ using Vec4 = std::array<float, 4>;
 Vec4 Transform(const Vec4& p, const float (&m)[4][4]) {
   Vec4 out{};
   for (int column = 0; column < 4; ++column) {
-    out[column] = p[0] * m[0][column] + p[1] * m[1][column] + p[2] * m[2][column] +
-                  p[3] * m[3][column];
+    out[column] =
+        p[0] * m[0][column] + p[1] * m[1][column] + p[2] * m[2][column] + p[3] * m[3][column];
   }
   return out;
 }

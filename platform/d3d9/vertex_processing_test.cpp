@@ -3,9 +3,8 @@
 // texture matrix, or taken from a pair through one.
 #include "d3d9/vertex_processing.h"
 
-#include <gtest/gtest.h>
-
 #include <d3d9.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +28,9 @@ class CodedTexture {
     level_ = {reinterpret_cast<const std::uint8_t*>(texels_.data()), kTexSize, kTexSize,
               kTexSize * 4, TexelFormat::X8R8G8B8};
   }
-  static std::uint32_t Color(int x, int y) { return 0xFF000033u | (16u * x) << 16 | (16u * y) << 8; }
+  static std::uint32_t Color(int x, int y) {
+    return 0xFF000033u | (16u * x) << 16 | (16u * y) << 8;
+  }
   const TextureLevel* level() const { return &level_; }
 
  private:
@@ -58,8 +59,8 @@ void SelectTexture(Stage& stage, const TextureLevel* level) {
 TEST(VertexProcessing, CameraSpacePositionThroughTheTextureMatrix) {
   const double angle = 0.7, c = std::cos(angle), s = std::sin(angle), distance = 8;
   const double scale = 2, n = 1, f = 100, q = f / (f - n);
-  const float t[4][4] = {{0.1f, -0.01f, 0, 0}, {0.02f, 0.1f, 0, 0}, {0.03f, 0.04f, 0, 0},
-                         {0.2f, 0.1f, 0, 0}};
+  const float t[4][4] = {
+      {0.1f, -0.01f, 0, 0}, {0.02f, 0.1f, 0, 0}, {0.03f, 0.04f, 0, 0}, {0.2f, 0.1f, 0, 0}};
   const std::vector<testing::WorldVertex202> quad = {{-2, -2, 0, 0, 0, 0, 0},
                                                      {-2, 2, 0, 0, 0, 0, 0},
                                                      {2, -2, 0, 0, 0, 0, 0},
@@ -68,11 +69,13 @@ TEST(VertexProcessing, CameraSpacePositionThroughTheTextureMatrix) {
   DrawCall call =
       testing::MakeCall(quad, testing::kWorldFvf, Primitive::TriangleStrip, target.Bind());
   call.cullMode = D3DCULL_NONE;
-  const float world[4][4] = {{1, 0, 0, 0}, {0, float(c), float(s), 0}, {0, float(-s), float(c), 0},
-                             {0, 0, 0, 1}};
+  const float world[4][4] = {
+      {1, 0, 0, 0}, {0, float(c), float(s), 0}, {0, float(-s), float(c), 0}, {0, 0, 0, 1}};
   const float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, float(distance), 1}};
-  const float projection[4][4] = {{float(scale), 0, 0, 0}, {0, float(scale), 0, 0},
-                                  {0, 0, float(q), 1}, {0, 0, float(-n * q), 0}};
+  const float projection[4][4] = {{float(scale), 0, 0, 0},
+                                  {0, float(scale), 0, 0},
+                                  {0, 0, float(q), 1},
+                                  {0, 0, float(-n * q), 0}};
   std::memcpy(call.world, world, sizeof world);
   std::memcpy(call.view, view, sizeof view);
   std::memcpy(call.projection, projection, sizeof projection);
@@ -121,9 +124,9 @@ TEST(VertexProcessing, PairThroughCount2TextureMatrix) {
   const CodedTexture texture;
   SelectTexture(call.stages[0], texture.level());
   call.stages[0].textureTransformFlags = D3DTTFF_COUNT2;
-  call.stages[0].textureTransform[2][0] = 0.25f;   // + 4 texels in u
+  call.stages[0].textureTransform[2][0] = 0.25f;    // + 4 texels in u
   call.stages[0].textureTransform[2][1] = -0.125f;  // - 2 texels in v
-  call.stages[0].textureTransform[3][0] = 0.5f;   // multiplied by 0
+  call.stages[0].textureTransform[3][0] = 0.5f;     // multiplied by 0
   pipeline::Draw(call);
   for (int y = 0; y < kTexSize; ++y) {
     for (int x = 0; x < kTexSize; ++x) {
