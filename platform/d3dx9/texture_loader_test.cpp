@@ -1,0 +1,249 @@
+#include <d3dx9.h>
+
+#include "d3d9/device_test_support.h"
+#include "d3dx9/loader_test_support.h"
+#include "d3dx9/mip_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace d3dx9 {
+namespace {
+
+using testing::MaxChannelDifference;
+using testing::SharedTestdata;
+using testing::TempFile;
+
+// A value no loader would write, to see that a failing call leaves the variable alone.
+IDirect3DTexture9* const kUntouched = reinterpret_cast<IDirect3DTexture9*>(std::uintptr_t{0x5A5A});
+
+bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The texture's top level read back as BGRA8 with the same rules the sampler uses.
+DecodedImage ReadTopLevel(IDirect3DTexture9* texture) {
+  D3DSURFACE_DESC desc{};
+  EXPECT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  DecodedImage image;
+  image.width = desc.Width;
+  image.height = desc.Height;
+  image.format = desc.Format;
+  for (std::uint32_t y = 0; y < desc.Height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + std::size_t{y} * locked.Pitch;
+    for (std::uint32_t x = 0; x < desc.Width; ++x) {
+      switch (desc.Format) {
+        case D3DFMT_A8R8G8B8:
+          image.bgra.insert(image.bgra.end(), row + x * 4, row + x * 4 + 4);
+          break;
+        case D3DFMT_X8R8G8B8:
+          image.bgra.insert(image.bgra.end(), {row[x * 4], row[x * 4 + 1], row[x * 4 + 2], 255});
+          break;
+        case D3DFMT_L8:
+          image.bgra.insert(image.bgra.end(), {row[x], row[x], row[x], 255});
+          break;
+        default:
+          ADD_FAILURE() << "format " << desc.Format;
+          image.bgra.insert(image.bgra.end(), {0, 0, 0, 0});
+      }
+    }
+  }
+  EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+  return image;
+}
+
+class TextureLoaderTest : public d3d9::testing::DeviceTest {
+ protected:
+  void SetUp() override {
+    d3d9::testing::DeviceTest::SetUp();
+    MakeDevice();
+  }
+  void TearDown() override {
+    if (texture_ != nullptr && texture_ != kUntouched) texture_->Release();
+    d3d9::testing::DeviceTest::TearDown();
+  }
+
+  HRESULT Load(const std::filesystem::path& path) {
+    texture_ = kUntouched;
+    return D3DXCreateTextureFromFileA(device_, path.c_str(), &texture_);
+  }
+
+  // The texture is whole: a power-of-two size, the full chain, each level half the last.
+  void ExpectFullChain() {
+    D3DSURFACE_DESC top{};
+    ASSERT_EQ(texture_->GetLevelDesc(0, &top), D3D_OK);
+    EXPECT_TRUE(IsPowerOfTwo(top.Width) && IsPowerOfTwo(top.Height)) << top.Width << "x" << top.Height;
+    ASSERT_EQ(texture_->GetLevelCount(), FullChainLevelCount(top.Width, top.Height));
+    D3DSURFACE_DESC last{};
+    ASSERT_EQ(texture_->GetLevelDesc(texture_->GetLevelCount() - 1, &last), D3D_OK);
+    EXPECT_EQ(last.Width, 1u);
+    EXPECT_EQ(last.Height, 1u);
+    EXPECT_EQ(top.Pool, D3DPOOL_MANAGED);
+  }
+
+  IDirect3DTexture9* texture_ = nullptr;
+};
+
+TEST_F(TextureLoaderTest, A300By200ImageBecomesA512By256TextureWithTenLevels) {
+  std::vector<std::uint8_t> ppm;
+  const std::string header = "P6\n300 200\n255\n";
+  ppm.assign(header.begin(), header.end());
+  for (int i = 0; i < 300 * 200; ++i) ppm.insert(ppm.end(), {200, 100, 50});
+  const TempFile file("flat.ppm", ppm);
+  ASSERT_EQ(Load(file.path()), D3D_OK);
+  ExpectFullChain();
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(texture_->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 512u);
+  EXPECT_EQ(desc.Height, 256u);
+  EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(texture_->GetLevelCount(), 10u);
+  const DecodedImage top = ReadTopLevel(texture_);
+  for (std::size_t i = 0; i < top.bgra.size(); i += 4) {
+    ASSERT_EQ(top.bgra[i + 0], 50);
+    ASSERT_EQ(top.bgra[i + 1], 100);
+    ASSERT_EQ(top.bgra[i + 2], 200);
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  std::vector<std::uint8_t> contents;  // the file, when there is one
+  bool exists;
+  HRESULT expected;
+};
+
+class TextureLoaderFailureTest : public TextureLoaderTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TextureLoaderFailureTest, FailsWithTheKitsCodeAndLeavesTheVariableAlone) {
+  const FailureCase& c = GetParam();
+  const TempFile file(c.name, c.contents);
+  const std::filesystem::path path = c.exists ? file.path() : file.path().parent_path() / "absent.png";
+  const int objects_before = platform_testing::LiveDirect3DObjects();
+  EXPECT_EQ(Load(path), c.expected);
+  EXPECT_EQ(texture_, kUntouched);
+  EXPECT_EQ(platform_testing::LiveDirect3DObjects(), objects_before);  // no texture left behind
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextureLoaderFailureTest,
+    ::testing::Values(FailureCase{"missing", {}, false, D3DXERR_INVALIDDATA},
+                      FailureCase{"empty", {}, true, D3DERR_INVALIDCALL},
+                      FailureCase{"garbage", Bytes("this is no picture at all, only text\n"), true,
+                                  D3DXERR_INVALIDDATA},
+                      FailureCase{"png_signature_only", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, true,
+                                  D3DXERR_INVALIDDATA}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TextureLoaderTest, ADirectoryIsUnreadable) {
+  const TempFile file("unused");
+  EXPECT_EQ(Load(file.path().parent_path()), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture_, kUntouched);
+}
+
+TEST_F(TextureLoaderTest, NullArgumentsAreAnInvalidCall) {
+  const auto path = SharedTestdata("pngsuite/basn2c08.png");
+  IDirect3DTexture9* texture = kUntouched;
+  EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, path.c_str(), &texture), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromFileA(device_, nullptr, &texture), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(texture, kUntouched);
+}
+
+struct KindCase {
+  std::string file;
+  D3DFORMAT format;
+};
+
+class TextureFormatTest : public TextureLoaderTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(TextureFormatTest, TakesTheFormatFromTheImagesKind) {
+  ASSERT_EQ(Load(SharedTestdata(GetParam().file)), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(texture_->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Format, GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TextureFormatTest,
+    ::testing::Values(KindCase{"jpeg/wuffs/peacock.grayscale.jpeg", D3DFMT_L8},
+                      KindCase{"jpeg/wuffs/peacock.default.jpeg", D3DFMT_X8R8G8B8},
+                      KindCase{"jpeg/pillow/pil_sample_cmyk.jpg", D3DFMT_X8R8G8B8},
+                      KindCase{"pngsuite/tbrn2c08.png", D3DFMT_A8R8G8B8},
+                      KindCase{"pngsuite/tbbn0g04.png", D3DFMT_A8R8G8B8},
+                      KindCase{"pngsuite/basn0g08.png", D3DFMT_L8},
+                      KindCase{"pngsuite/basn2c16.png", D3DFMT_X8R8G8B8},
+                      KindCase{"pngsuite/basn6a08.png", D3DFMT_A8R8G8B8}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+std::vector<std::string> SuiteFiles(const std::string& folder, const std::vector<std::string>& extensions) {
+  std::vector<std::string> names;
+  const auto root = SharedTestdata(folder);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const auto extension = entry.path().extension().string();
+    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
+        entry.path().filename() != "max_size.jpg" && entry.path().filename() != "empty.jpg") {
+      names.push_back(folder + "/" + std::filesystem::relative(entry.path(), root).string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// Every file of the suites loads when its reference decoder reads it and fails with
+// D3DXERR_INVALIDDATA when it is corrupt; where the image already has a power-of-two
+// size the top level is the reference decode (JPEG within 2, PNG within 1 per channel).
+class SuiteLoadTest : public TextureLoaderTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SuiteLoadTest, LoadsLikeTheReferenceDecoderOrFailsCleanly) {
+  const auto path = SharedTestdata(GetParam());
+  const bool is_png = path.extension() == ".png";
+  const std::optional<testing::RgbaPixels> reference =
+      is_png ? (path.filename().string()[0] == 'x' ? std::nullopt : testing::DecodeWithPillow(path))
+             : testing::DecodeWithDjpeg(path);
+  const HRESULT result = Load(path);
+  if (!reference) {
+    EXPECT_EQ(result, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture_, kUntouched);
+    return;
+  }
+  ASSERT_EQ(result, D3D_OK);
+  ExpectFullChain();
+  if (IsPowerOfTwo(reference->width) && IsPowerOfTwo(reference->height)) {
+    EXPECT_LE(MaxChannelDifference(ReadTopLevel(texture_), *reference), is_png ? 1 : 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Png, SuiteLoadTest, ::testing::ValuesIn(SuiteFiles("pngsuite", {".png"})), TestName);
+INSTANTIATE_TEST_SUITE_P(Jpeg, SuiteLoadTest, ::testing::ValuesIn(SuiteFiles("jpeg", {".jpg", ".jpeg"})),
+                         TestName);
+
+TEST_F(TextureLoaderTest, AnEmptyJpegFileAndAnOversizedOneFail) {
+  EXPECT_EQ(Load(SharedTestdata("jpeg/jpeg-decoder/crashtest/empty.jpg")), D3DERR_INVALIDCALL);
+  EXPECT_EQ(texture_, kUntouched);
+  EXPECT_EQ(Load(SharedTestdata("jpeg/jpeg-decoder/crashtest/max_size.jpg")), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture_, kUntouched);
+}
+
+}  // namespace
+}  // namespace d3dx9
