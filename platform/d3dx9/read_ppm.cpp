@@ -35,10 +35,16 @@ class Tokens {
     return true;
   }
 
-  // After the maxval exactly one whitespace byte separates the header from a binary raster.
+  // After the maxval one whitespace byte (or a comment and its line end) separates the
+  // header from a binary raster, whose first byte may itself look like whitespace.
   bool SingleSpace() {
     std::uint8_t c = 0;
-    return reader_.ReadU8(c) && IsSpace(c);
+    if (!reader_.ReadU8(c)) return false;
+    if (c != '#') return IsSpace(c);
+    while (reader_.ReadU8(c)) {
+      if (c == '\n' || c == '\r') return true;
+    }
+    return false;
   }
 
  private:
