@@ -11,7 +11,8 @@
 namespace d3dx9 {
 
 ImageFile::ImageFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that naming a FIFO cannot hang the open; it is refused below.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

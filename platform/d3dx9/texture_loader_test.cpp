@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace d3dx9 {
@@ -141,9 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   D3DXERR_INVALIDDATA}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(TextureLoaderTest, ADirectoryIsUnreadable) {
-  const TempFile file("unused");
+TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
+  const TempFile file("fifo");
   EXPECT_EQ(Load(file.path().parent_path()), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture_, kUntouched);
+  ASSERT_EQ(mkfifo(file.path().c_str(), 0600), 0);
+  EXPECT_EQ(Load(file.path()), D3DXERR_INVALIDDATA);  // returns at once: nobody writes to it
   EXPECT_EQ(texture_, kUntouched);
 }
 
@@ -179,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"pngsuite/tbbn0g04.png", D3DFMT_A8R8G8B8},
                       KindCase{"pngsuite/basn0g08.png", D3DFMT_L8},
                       KindCase{"pngsuite/basn2c16.png", D3DFMT_X8R8G8B8},
-                      KindCase{"pngsuite/basn6a08.png", D3DFMT_A8R8G8B8}),
+                      KindCase{"pngsuite/basn6a08.png", D3DFMT_A8R8G8B8},
+                      KindCase{"bmpsuite/g/rgb16.bmp", D3DFMT_X1R5G5B5},
+                      KindCase{"bmpsuite/g/rgb16-565.bmp", D3DFMT_R5G6B5},
+                      KindCase{"bmpsuite/g/pal8gs.bmp", D3DFMT_L8}),
     [](const auto& info) {
       std::string name = info.param.file;
       for (char& c : name) {
