@@ -222,19 +222,29 @@ D3DFORMAT MaskFormat(const Layout& layout) {
   return D3DFMT_X8R8G8B8;
 }
 
-bool DecodeMasked(FileBytes data, const Layout& layout, DecodedImage& image) {
-  const std::uint64_t limit =
-      layout.bit_count == 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << layout.bit_count) - 1;
+struct Channels {
+  ChannelMask red, green, blue, alpha;
+};
+
+// The layout's masks, or nullopt when one is wider than the pixel, has a gap, or overlaps
+// another, or when no colour mask is set.
+std::optional<Channels> MakeChannels(const Layout& layout) {
+  const std::uint64_t limit = (std::uint64_t{1} << layout.bit_count) - 1;
   for (std::uint32_t mask : layout.masks) {
-    if (mask > limit) return false;
+    if (mask > limit) return std::nullopt;
   }
   const auto red = ChannelMask::From(layout.masks[0]);
   const auto green = ChannelMask::From(layout.masks[1]);
   const auto blue = ChannelMask::From(layout.masks[2]);
   const auto alpha = ChannelMask::From(layout.masks[3]);
   if (!red || !green || !blue || !alpha || !AreUsableColourMasks(*red, *green, *blue, *alpha)) {
-    return false;
+    return std::nullopt;
   }
+  return Channels{*red, *green, *blue, *alpha};
+}
+
+void DecodeMasked(FileBytes data, const Layout& layout, const Channels& channels,
+                  DecodedImage& image) {
   const bool luminance = layout.encoding == Encoding::kLuminance;
   const std::uint64_t bytes_per_pixel = layout.bit_count / 8;
   const std::uint64_t pitch = image.width * bytes_per_pixel;
@@ -246,15 +256,14 @@ bool DecodeMasked(FileBytes data, const Layout& layout, DecodedImage& image) {
       for (std::uint64_t i = 0; i < bytes_per_pixel; ++i) {
         value |= static_cast<std::uint32_t>(source[i]) << (8 * i);
       }
-      const std::uint8_t r = red->Extract(value, 0);
-      target[0] = luminance ? r : blue->Extract(value, 0);
-      target[1] = luminance ? r : green->Extract(value, 0);
+      const std::uint8_t r = channels.red.Extract(value, 0);
+      target[0] = luminance ? r : channels.blue.Extract(value, 0);
+      target[1] = luminance ? r : channels.green.Extract(value, 0);
       target[2] = r;
-      target[3] = alpha->Extract(value, 255);
+      target[3] = channels.alpha.Extract(value, 255);
     }
   }
   image.format = MaskFormat(layout);
-  return true;
 }
 
 }  // namespace
@@ -313,13 +322,18 @@ std::optional<DecodedImage> ReadDds(FileBytes file) {
   if (needed > reader.remaining()) return std::nullopt;
   FileBytes data;
   reader.ReadBytes(top, data);
+  std::optional<Channels> channels;
+  if (!IsBlockCompressed(layout->encoding)) {
+    channels = MakeChannels(*layout);
+    if (!channels) return std::nullopt;
+  }
 
   auto image = AllocateImage(header->width, header->height, D3DFMT_X8R8G8B8);
   if (!image) return std::nullopt;
-  if (IsBlockCompressed(layout->encoding)) {
+  if (channels) {
+    DecodeMasked(data, *layout, *channels, *image);
+  } else {
     DecodeBlocks(data, *layout, *image);
-  } else if (!DecodeMasked(data, *layout, *image)) {
-    return std::nullopt;
   }
   return image;
 }
