@@ -1,6 +1,9 @@
 // Small render targets and vertex records for the pipeline's tests.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -72,6 +75,29 @@ DrawCall MakeCall(const std::vector<Vertex>& vertices, std::uint32_t fvf, Primit
   call.viewport = {0, 0, target.width, target.height, 0, 1};
   call.target = target;
   return call;
+}
+
+// The bilinear rule in double precision, written apart from the sampler:
+// `texel(x, y)` gives a texel's four channels.
+template <class TexelAt>
+std::array<double, 4> ReferenceBilinear(const TexelAt& texel, int width, int height, double u,
+                                        double v, Address address) {
+  auto index = [address](double i, int size) {
+    const long long k = static_cast<long long>(i);
+    if (address == Address::Clamp) return static_cast<int>(std::clamp<long long>(k, 0, size - 1));
+    return static_cast<int>(((k % size) + size) % size);
+  };
+  const double x = u * width - 0.5, y = v * height - 0.5;
+  const double x0 = std::floor(x), y0 = std::floor(y), fx = x - x0, fy = y - y0;
+  const double weights[2][2] = {{(1 - fx) * (1 - fy), fx * (1 - fy)}, {(1 - fx) * fy, fx * fy}};
+  std::array<double, 4> sum{};
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      const std::array<double, 4> t = texel(index(x0 + i, width), index(y0 + j, height));
+      for (int c = 0; c < 4; ++c) sum[c] += weights[j][i] * t[c];
+    }
+  }
+  return sum;
 }
 
 }  // namespace d3d9::pipeline::testing

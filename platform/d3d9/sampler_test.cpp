@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "d3d9/pipeline_test_support.h"
+
 namespace d3d9::pipeline {
 namespace {
 
@@ -115,26 +117,6 @@ TEST(Sampler, ReadsTheTexelsTheCentreRuleNames) {
   }
 }
 
-// The rule written out in double precision, independently of the sampler.
-std::array<double, 4> ReferenceBilinear(double u, double v, Address address) {
-  auto taps = [address](double coordinate, int size) {
-    const double x = coordinate * size - 0.5;
-    const double base = std::floor(x);
-    auto index = [&](double i) {
-      const long long k = static_cast<long long>(i);
-      if (address == Address::Clamp) return static_cast<int>(std::clamp<long long>(k, 0, size - 1));
-      return static_cast<int>(((k % size) + size) % size);
-    };
-    return std::array<std::pair<int, double>, 2>{
-        {{index(base), 1 - (x - base)}, {index(base + 1), x - base}}};
-  };
-  std::vector<Tap> all;
-  for (const auto& [x, wx] : taps(u, Texture4x2::kWidth)) {
-    for (const auto& [y, wy] : taps(v, Texture4x2::kHeight)) all.push_back({x, y, wx * wy});
-  }
-  return Blend(all);
-}
-
 TEST(Sampler, BilinearMatchesDoublePrecisionReference) {
   const Texture4x2 texture;
   std::mt19937 random(7);
@@ -144,7 +126,8 @@ TEST(Sampler, BilinearMatchesDoublePrecisionReference) {
     for (int i = 0; i < 20000; ++i) {
       const float u = coordinate(random), v = coordinate(random);
       const Texel got = sampler.Sample(u, v);
-      const auto want = ReferenceBilinear(u, v, address);
+      const auto want = testing::ReferenceBilinear(Texture4x2::Channels, Texture4x2::kWidth,
+                                                   Texture4x2::kHeight, u, v, address);
       for (int c = 0; c < 4; ++c) ASSERT_NEAR(got[c], want[c], 1e-3) << u << ", " << v;
       // The 8-bit result is the nearest value, but for a hair's width at halves.
       const Color color = sampler.SampleColor(u, v);
