@@ -92,7 +92,7 @@ TEST_F(Capture, AnOutputThatCannotBeCreatedIsSkippedSilently) {
 }
 
 TEST_F(Capture, AMissingFolderWritesNothing) {
-  const std::string input = dir / "missing" / "photo.jpg";
+  const std::string input = (dir.path() / "missing" / "photo.jpg").string();
   harness::ProgramRun run = harness::RunProgram({input});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.messageBoxes.empty());

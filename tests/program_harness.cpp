@@ -48,8 +48,11 @@ HWND CreatePlainWindow() {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "CLASS_Test";
   RegisterClassExA(&wc);
+  RECT rc = {0, 0, 256, 256};
+  AdjustWindowRectEx(&rc, WS_VISIBLE | WS_CAPTION, FALSE, 0);
   return CreateWindowExA(0, "CLASS_Test", "Test", WS_VISIBLE | WS_CAPTION, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 256, 256, nullptr, nullptr, nullptr, nullptr);
+                         CW_USEDEFAULT, rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
+                         nullptr, nullptr);
 }
 
 TempDir::TempDir() {

@@ -26,7 +26,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args,
 // Resets the program's globals and the platform between tests.
 void ResetAll();
 
-// A window of a plain class on the headless face, for calling the renderer directly.
+// A window of a plain class with a 256 x 256 client area, for calling the renderer directly.
 HWND CreatePlainWindow();
 
 // A fresh folder, removed with its contents at the end of the test.
