@@ -35,7 +35,9 @@ TEST_P(TgaSuiteTest, DecodesLikeTheReference) {
   const auto image = ReadTga(bytes);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) EXPECT_TRUE(testing::IsOpaque(*image));
+  if (image->format != D3DFMT_A8R8G8B8) {
+    EXPECT_TRUE(testing::IsOpaque(*image));
+  }
   const auto reference = ReferenceDecode(std::string("tga/") + c.reference);
   ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
   EXPECT_TRUE(Matches(*image, reference, c.compare_alpha));

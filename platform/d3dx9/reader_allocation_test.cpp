@@ -1,0 +1,117 @@
+// Files that claim a huge image but hold almost no data must be refused before any
+// allocation for the image. The replaced global operator new records the largest request.
+#include "d3dx9/bitmap_test_fixture.h"
+#include "d3dx9/read_bmp.h"
+#include "d3dx9/read_dds.h"
+#include "d3dx9/read_dib.h"
+#include "d3dx9/read_ppm.h"
+#include "d3dx9/read_tga.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+std::atomic<std::size_t> largest_request{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  std::size_t seen = largest_request.load(std::memory_order_relaxed);
+  while (size > seen && !largest_request.compare_exchange_weak(seen, size)) {
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace d3dx9 {
+namespace {
+
+using testing::BitmapSpec;
+
+struct HugeClaim {
+  const char* name;
+  std::function<std::optional<DecodedImage>(FileBytes)> read;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const HugeClaim& c) { return out << c.name; }
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// 16384 x 16384 is exactly the largest image the readers take (2^28 pixels).
+BitmapSpec Huge(std::uint16_t bits, std::uint32_t compression, std::vector<std::uint8_t> data) {
+  BitmapSpec spec;
+  spec.width = spec.height = 16384;
+  spec.bit_count = bits;
+  spec.compression = compression;
+  if (bits == 8) spec.palette = {{1, 2, 3, 0}};
+  spec.pixels = std::move(data);
+  return spec;
+}
+
+std::vector<std::uint8_t> HugeTga(std::uint8_t type) {
+  std::vector<std::uint8_t> tga = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0x40, 0, 0x40, 24, 0};  // 16384 x 16384
+  tga.insert(tga.end(), {0xFF, 1, 2, 3, 0xFF, 1, 2, 3});
+  return tga;
+}
+
+std::vector<std::uint8_t> HugeDxt1() {
+  std::vector<std::uint8_t> dds = {'D', 'D', 'S', ' '};
+  const auto put = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) dds.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  put(124);
+  put(0x1007);
+  put(16384);
+  put(16384);
+  for (int i = 0; i < 15; ++i) put(0);
+  put(32);
+  put(0x4);
+  put('D' | 'X' << 8 | 'T' << 16 | '1' << 24);
+  for (int i = 0; i < 5; ++i) put(0);
+  put(0x1000);
+  for (int i = 0; i < 4; ++i) put(0);
+  dds.resize(dds.size() + 64, 0);
+  return dds;
+}
+
+class HugeClaimTest : public ::testing::TestWithParam<HugeClaim> {};
+
+TEST_P(HugeClaimTest, IsRefusedBeforeAllocatingTheImage) {
+  largest_request = 0;
+  EXPECT_FALSE(GetParam().read(GetParam().bytes).has_value());
+  EXPECT_LT(largest_request.load(), std::size_t{1} << 20);
+}
+
+// The probe itself: an RLE bitmap that ends at once is a whole (unset) image and is allocated.
+TEST(AllocationProbe, SeesTheAllocationOfAnAcceptedImage) {
+  BitmapSpec spec = Huge(8, 1, {0, 1});
+  spec.width = spec.height = 1024;
+  largest_request = 0;
+  ASSERT_TRUE(ReadBmp(testing::BmpFile(spec)).has_value());
+  EXPECT_GE(largest_request.load(), std::size_t{1024} * 1024 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, HugeClaimTest, ::testing::Values(
+    HugeClaim{"Bmp24Bit", ReadBmp, testing::BmpFile(Huge(24, 0, {1, 2, 3, 4}))},
+    HugeClaim{"BmpRle8WithoutEnd", ReadBmp, testing::BmpFile(Huge(8, 1, {255, 0, 255, 0, 0, 0}))},
+    HugeClaim{"Dib8Bit", ReadDib, testing::InfoAndPixels(Huge(8, 0, {0, 0, 0, 0}))},
+    HugeClaim{"TgaRaw", ReadTga, HugeTga(2)},
+    HugeClaim{"TgaRle", ReadTga, HugeTga(10)},
+    HugeClaim{"PpmBinary", ReadPpm, Bytes("P6 16384 16384 255\n\x01\x02\x03\x04")},
+    HugeClaim{"PpmAscii", ReadPpm, Bytes("P3 16384 16384 255\n1 2 3 4 5 6")},
+    HugeClaim{"DdsDxt1", ReadDds, HugeDxt1()}));
+
+}  // namespace
+}  // namespace d3dx9
