@@ -11,6 +11,9 @@ for tool in Xvfb openbox xdotool xwininfo xprop import; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+# A sanitizer build reports leaks at exit; libdbus under SDL keeps one buffer.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -36,7 +39,6 @@ wait_for() {
   done
 }
 alive() { kill -0 "$1" 2> /dev/null; }
-window_listed() { timeout 5 xdotool search --name '^Kalvetta$' | grep -qx "$1"; }
 
 # A free display number, as Xvfb itself finds it (-displayfd): picking one here
 # would race with other tests starting servers at the same moment.
@@ -66,12 +68,38 @@ im.save('$image')"
 fi
 output="${image%.*}_new.bmp"
 
-"$kalvetta" "$image" 2> "$work/stderr" &
-program=$!
-pids+=("$program")
+# Starts the program on the image and finds its window: sets program and window.
+# xdotool dies of an X error when a window it looks at vanishes meanwhile (the
+# window manager's frame of a program that just ended), so the search is retried.
+start_program() {
+  "$kalvetta" "$image" 2> "$work/stderr" &
+  program=$!
+  pids+=("$program")
+  window=""
+  for attempt in 1 2 3 4 5; do
+    window=$(timeout 10 xdotool search --sync --name '^Kalvetta$' 2> /dev/null | head -n 1) || true
+    [ -n "$window" ] && return
+    alive "$program" || break
+  done
+  fail "no window titled Kalvetta"
+}
+# Presses and releases a key on the focused window through XTEST. xdotool's
+# --window form looks the window up again for the release and dies if the key
+# closed it, leaving the key held down in the server for the next program.
+press_closing_key() {
+  timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate"
+  timeout 10 xdotool keydown "$1"
+  timeout 10 xdotool keyup "$1"
+}
+expect_clean_exit() {
+  wait_for 20 sh -c "! kill -0 $program" || fail "the program is still running after $1"
+  local status=0
+  wait "$program" || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status after $1"
+  [ ! -s "$work/stderr" ] || fail "unexpected output after $1"
+}
 
-window=$(timeout 20 xdotool search --sync --name '^Kalvetta$' | head -n 1) || true
-[ -n "$window" ] || fail "no window titled Kalvetta"
+start_program
 geometry=$(xwininfo -id "$window")
 grep -q 'Width: 256$' <<< "$geometry" || fail "client width is not 256: $geometry"
 grep -q 'Height: 256$' <<< "$geometry" || fail "client height is not 256: $geometry"
@@ -107,16 +135,14 @@ timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate"
 timeout 10 xdotool key --window "$window" a
 sleep 1
 alive "$program" || fail "the program ended on the key a"
-window_listed "$window" || fail "the window went away on the key a"
+xwininfo -id "$window" > /dev/null 2>&1 || fail "the window went away on the key a"
 
 # Esc closes it, and the program ends with 0.
-timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate"
-# xdotool sends the key-up after the window has gone, and complains: only the
-# program's own ending counts.
-timeout 10 xdotool key --window "$window" Escape 2> /dev/null || true
-wait_for 20 sh -c "! kill -0 $program" || fail "the program is still running after Esc"
-status=0
-wait "$program" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after Esc"
-[ ! -s "$work/stderr" ] || fail "unexpected output"
+press_closing_key Escape
+expect_clean_exit Esc
+
+# So does the window manager's close request (Alt+F4 under openbox).
+start_program
+press_closing_key alt+F4
+expect_clean_exit Alt+F4
 echo "xvfb window: ok"
