@@ -55,10 +55,11 @@ Clipper::Clipper(const Viewport& viewport) {
   const double cx = viewport.x + hw, cy = viewport.y + hh;
   const double band = kClipBandPixels;
   planes_[0] = {0, 0, 1, 0};
-  planes_[1] = {static_cast<float>(-hw), 0, 0, static_cast<float>(band - cx)};
-  planes_[2] = {static_cast<float>(hw), 0, 0, static_cast<float>(band + cx)};
-  planes_[3] = {0, static_cast<float>(hh), 0, static_cast<float>(band - cy)};
-  planes_[4] = {0, static_cast<float>(-hh), 0, static_cast<float>(band + cy)};
+  planes_[1] = {0, 0, -1, 1};
+  planes_[2] = {static_cast<float>(-hw), 0, 0, static_cast<float>(band - cx)};
+  planes_[3] = {static_cast<float>(hw), 0, 0, static_cast<float>(band + cx)};
+  planes_[4] = {0, static_cast<float>(hh), 0, static_cast<float>(band - cy)};
+  planes_[5] = {0, static_cast<float>(-hh), 0, static_cast<float>(band + cy)};
 }
 
 ClippedPolygon Clipper::Clip(const ShadedVertex& a, const ShadedVertex& b,

@@ -1,7 +1,8 @@
 // Clipping in clip space. Triangles wholly outside one plane of the view volume
-// are dropped; the rest are clipped against the near plane (z >= 0) and against
-// a guard band that keeps screen positions inside the rasteriser's fixed-point
-// range. Everything else is left to the rasteriser's per-pixel rectangle test.
+// are dropped; the rest are clipped against the near plane (z >= 0), the far
+// plane (z <= w) and a guard band that keeps screen positions inside the
+// rasteriser's fixed-point range. The sides of the view volume are left to the
+// rasteriser's per-pixel rectangle test.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@ inline constexpr double kGuardBandPixels = 16384.0;
 
 // A convex polygon; each clip plane adds at most one vertex to a triangle.
 struct ClippedPolygon {
-  std::array<ShadedVertex, 3 + 5> vertices;
+  std::array<ShadedVertex, 3 + 6> vertices;
   int count = 0;
 };
 
@@ -32,7 +33,7 @@ class Clipper {
  private:
   // Inside where x*p[0] + y*p[1] + z*p[2] + w*p[3] >= 0.
   using Plane = std::array<float, 4>;
-  std::array<Plane, 5> planes_{};  // near plane, then the four guard-band sides
+  std::array<Plane, 6> planes_{};  // near and far planes, then the four guard-band sides
 };
 
 }  // namespace d3d9::pipeline

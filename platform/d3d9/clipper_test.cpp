@@ -1,6 +1,6 @@
-// Clipping as a draw shows it: a triangle reaching behind the eye draws only
-// the part in front of the near plane, and one far larger than the guard band
-// still covers exactly the pixels it should.
+// Clipping as a draw shows it: a triangle reaching behind the eye or beyond the
+// far plane draws only the part between them, and one far larger than the guard
+// band still covers exactly the pixels it should.
 #include "d3d9/clipper.h"
 
 #include <d3d9.h>
@@ -51,42 +51,48 @@ DrawCall CallFor(const std::vector<World3>& vertices, TestTarget& target) {
 
 constexpr double kNear = 1, kFar = 100;
 
-TEST(Clipper, NearPlaneKeepsOnlyThePartInFront) {
-  // Camera space; the third corner is behind the eye.
-  const std::array<Vec3, 3> tri = {{{-3, -2, 4}, {3, -2.5, 5}, {0.5, 3, -2}}};
-  std::vector<World3> vertices;
-  for (const Vec3& v : tri) vertices.push_back({float(v.x), float(v.y), float(v.z)});
-  TestTarget target(32, 32);
-  DrawCall call = CallFor(vertices, target);
+TEST(Clipper, NearAndFarPlanesKeepOnlyThePartBetweenThem) {
+  // Camera space: one triangle reaches behind the eye, one beyond the far plane.
+  const std::array<Vec3, 3> triangles[] = {{{{-3, -2, 4}, {3, -2.5, 5}, {0.5, 3, -2}}},
+                                           {{{-30, -20, 50}, {30, -25, 60}, {5, 30, 200}}}};
   const double q = kFar / (kFar - kNear);
-  call.projection[2][2] = static_cast<float>(q);
-  call.projection[2][3] = 1;
-  call.projection[3][2] = static_cast<float>(-kNear * q);
-  call.projection[3][3] = 0;
-  pipeline::Draw(call);
+  for (const auto& tri : triangles) {
+    std::vector<World3> vertices;
+    for (const Vec3& v : tri) vertices.push_back({float(v.x), float(v.y), float(v.z)});
+    TestTarget target(32, 32);
+    DrawCall call = CallFor(vertices, target);
+    call.projection[2][2] = static_cast<float>(q);
+    call.projection[2][3] = 1;
+    call.projection[3][2] = static_cast<float>(-kNear * q);
+    call.projection[3][3] = 0;
+    pipeline::Draw(call);
 
-  int drawn = 0, beforeNear = 0;
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      // x/w and y/w of the pixel centre; with _11 = _22 = 1 the ray is (xn, yn, 1).
-      const Vec3 ray = {(x - 16) / 16.0, (16 - y) / 16.0, 1};
-      const Hit hit = Intersect(ray, tri);
-      const double edge = std::min({hit.s1, hit.s2, 1 - hit.s1 - hit.s2});
-      if (std::abs(edge) < 1e-3 || std::abs(hit.t - kNear) < 1e-3) continue;
-      const bool onTriangle = edge > 0 && hit.t > 0;
-      const bool visible = onTriangle && hit.t > kNear;
-      EXPECT_EQ(target.Drawn(x, y), visible) << x << ", " << y << " at z " << hit.t;
-      if (onTriangle && !visible) ++beforeNear;
-      if (!visible) continue;
-      ++drawn;
-      const double z = q + (-kNear * q) / hit.t;  // z/w through the projection
-      // Z is linear through the snapped corners; this close to the eye it changes
-      // by thousands of units per pixel, so 1/512 pixel of snapping moves it a few.
-      EXPECT_NEAR(target.Depth(x, y), z * 65535, 8.0) << x << ", " << y;
+    int drawn = 0, cut = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        // x/w and y/w of the pixel centre; with _11 = _22 = 1 the ray is (xn, yn, 1).
+        const Vec3 ray = {(x - 16) / 16.0, (16 - y) / 16.0, 1};
+        const Hit hit = Intersect(ray, tri);
+        const double edge = std::min({hit.s1, hit.s2, 1 - hit.s1 - hit.s2});
+        if (std::abs(edge) < 1e-3 || std::abs(hit.t - kNear) < 1e-3 ||
+            std::abs(hit.t - kFar) < 1e-2) {
+          continue;
+        }
+        const bool onTriangle = edge > 0 && hit.t > 0;
+        const bool visible = onTriangle && hit.t > kNear && hit.t < kFar;
+        EXPECT_EQ(target.Drawn(x, y), visible) << x << ", " << y << " at z " << hit.t;
+        if (onTriangle && !visible) ++cut;
+        if (!visible) continue;
+        ++drawn;
+        const double z = q + (-kNear * q) / hit.t;  // z/w through the projection
+        // Z is linear through the snapped corners; close to the eye it changes by
+        // thousands of units per pixel, so 1/512 pixel of snapping moves it a few.
+        EXPECT_NEAR(target.Depth(x, y), z * 65535, 8.0) << x << ", " << y;
+      }
     }
+    EXPECT_GT(drawn, 50);
+    EXPECT_GT(cut, 10);  // the plane cut away something the rays do reach
   }
-  EXPECT_GT(drawn, 100);
-  EXPECT_GT(beforeNear, 10);  // the near plane cut something the rays do reach
 }
 
 TEST(Clipper, TrianglesFarBeyondTheGuardBandStillCoverTheirPixels) {
