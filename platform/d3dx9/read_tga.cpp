@@ -81,8 +81,9 @@ Colour ToColour(const std::uint8_t* value, unsigned bits, bool grey, bool top_bi
   switch (bits) {
     case 15:
     case 16: {
+      // A 15-bit value's top bit is padding, whatever the descriptor says.
       const unsigned v = value[0] | value[1] << 8;
-      const std::uint8_t alpha = !top_bit_is_alpha || (v & 0x8000) ? 255 : 0;
+      const std::uint8_t alpha = bits == 15 || !top_bit_is_alpha || (v & 0x8000) ? 255 : 0;
       return Colour{Expand5(v), Expand5(v >> 5), Expand5(v >> 10), alpha};
     }
     case 24: return Colour{value[0], value[1], value[2], 255};

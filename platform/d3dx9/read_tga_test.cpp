@@ -253,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TgaAlphaTest, ::testing::Values(
               D3DFMT_A8R8G8B8, {255, 0}},
     AlphaCase{"SixteenBitsWithoutAttributeBits", TwoPixels(16, 0, {0xFF, 0xFF, 0xFF, 0x7F}),
               D3DFMT_X1R5G5B5, {255, 255}},
+    AlphaCase{"FifteenBitsIgnoreTheirTopBit", TwoPixels(15, 1, {0xFF, 0xFF, 0xFF, 0x7F}),
+              D3DFMT_X1R5G5B5, {255, 255}},
     AlphaCase{"ThirtyTwoBitsAllZeroAlpha", TwoPixels(32, 8, {1, 2, 3, 0, 4, 5, 6, 0}),
               D3DFMT_X8R8G8B8, {255, 255}},
     AlphaCase{"ThirtyTwoBitsWithAlpha", TwoPixels(32, 8, {1, 2, 3, 0, 4, 5, 6, 128}),

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Builds the image reader fuzz targets with clang (libFuzzer, ASan, UBSan) into build-fuzz,
+# seeds each corpus from the shared test files of its format (copied to a temporary
+# directory), runs each target for a bounded time, and fails if any target finds a crash.
+#   FUZZ_SECONDS  time per target (default 10)
+set -eu
+
+fuzz_dir=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$fuzz_dir")
+build=$root/build-fuzz
+testdata=$(cd "$root/../shared/testdata" && pwd)
+seconds=${FUZZ_SECONDS:-10}
+targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKALVETTA_FUZZ=ON -DKALVETTA_TESTS=OFF >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets -j2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
+
+# seed TARGET STRIP PATTERN...: copies every test file matching a pattern into TARGET's
+# corpus, dropping its first STRIP bytes.
+seed() {
+  corpus=$work/$1
+  strip=$2
+  shift 2
+  mkdir -p "$corpus"
+  for pattern in "$@"; do
+    find "$testdata" -type f -iname "$pattern" | while read -r file; do
+      tail -c +$((strip + 1)) "$file" >"$corpus/$(printf '%s' "$file" | md5sum | cut -c1-16)"
+    done
+  done
+}
+
+seed fuzz_read_bmp 0 '*.bmp'
+seed fuzz_read_dib 14 '*.bmp'
+seed fuzz_read_tga 0 '*.tga'
+seed fuzz_read_ppm 0 '*.ppm' '*.pgm'
+seed fuzz_read_dds 0 '*.dds'
+
+failed=0
+for target in $targets; do
+  log=$work/$target.log
+  if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=5 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target" \
+      >"$log" 2>&1; then
+    outcome=ok
+  else
+    outcome="FOUND A CRASH (artifacts in $artifacts)"
+    failed=1
+    grep -E 'ERROR|SUMMARY|Test unit written' "$log" || tail -20 "$log"
+  fi
+  stat() { sed -n "s/^stat::$1: *//p" "$log"; }
+  echo "$target: $(stat number_of_executed_units) runs in ${seconds}s" \
+    "($(stat average_exec_per_sec)/s), $(grep -o 'cov: [0-9]*' "$log" | tail -1)," \
+    "$(stat new_units_added) new units, peak $(stat peak_rss_mb) MB," \
+    "$(ls "$work/$target" | wc -l) seeds: $outcome"
+done
+exit $failed
