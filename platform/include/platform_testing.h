@@ -26,7 +26,8 @@ void ForceHeadless(bool headless);
 void ScriptHeadlessActions(std::vector<ScriptedAction> actions);
 // Texts (UTF-8) of the message boxes shown since the last call, oldest first.
 std::vector<std::string> TakeMessageBoxTexts();
-// Forgets every class, window and queued message, as a fresh process would start.
+// Forgets every class, window, queued message, scripted action and message-box
+// text, as a fresh process would start.
 void ResetWindowSystem();
 
 // ---- Direct3D 9 ----

@@ -1,17 +1,12 @@
-// The stock GDI objects GetStockObject hands out: the six stock brushes. They
-// are never deleted; DeleteObject and SelectObject can recognise them here.
+// The stock GDI objects GetStockObject hands out: the six stock brushes, WHITE_BRUSH (0)
+// to NULL_BRUSH (5). Nothing paints with them here; they are handles that are
+// never deleted, which DeleteObject and SelectObject recognise.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
-#include <optional>
-
 namespace win32 {
 
-// The colour (0x00BBGGRR) of a stock brush, nullopt for the hollow brush and for
-// any handle that is not a stock object.
-std::optional<std::uint32_t> StockBrushColour(HGDIOBJ object);
 bool IsStockObject(HGDIOBJ object);
 
 }  // namespace win32
