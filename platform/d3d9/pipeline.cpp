@@ -3,7 +3,7 @@
 #include "d3d9/pipeline.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "d3d9/clipper.h"
 #include "d3d9/pixel_pipeline.h"
@@ -32,11 +32,6 @@ std::uint32_t TriangleCount(const DrawCall& call) {
                                       ? call.vertexCount / 3
                                       : (call.vertexCount >= 3 ? call.vertexCount - 2 : 0);
   return std::min(call.primitiveCount, available);
-}
-
-std::uint32_t VerticesUsed(Primitive primitive, std::uint32_t triangles) {
-  if (triangles == 0) return 0;
-  return primitive == Primitive::TriangleList ? 3 * triangles : triangles + 2;
 }
 
 class TriangleDrawer {
@@ -80,25 +75,45 @@ class TriangleDrawer {
   PixelPipeline pixels_;
 };
 
+// Each vertex is processed once; a strip keeps the last three in a ring.
+void DrawStrip(const DrawCall& call, const VertexLayout& layout, std::uint32_t triangles,
+               const TriangleDrawer& drawer) {
+  std::array<ShadedVertex, 3> ring;
+  ring[0] = ProcessVertex(call, layout, 0);
+  ring[1] = ProcessVertex(call, layout, 1);
+  for (std::uint32_t k = 0; k < triangles; ++k) {
+    ring[(k + 2) % 3] = ProcessVertex(call, layout, k + 2);
+    const ShadedVertex& first = ring[k % 3];
+    const ShadedVertex& second = ring[(k + 1) % 3];
+    // Odd triangles swap their first two vertices to keep the strip's winding.
+    if (k % 2 == 0) {
+      drawer.Draw(first, second, ring[(k + 2) % 3]);
+    } else {
+      drawer.Draw(second, first, ring[(k + 2) % 3]);
+    }
+  }
+}
+
+void DrawList(const DrawCall& call, const VertexLayout& layout, std::uint32_t triangles,
+              const TriangleDrawer& drawer) {
+  for (std::uint32_t k = 0; k < triangles; ++k) {
+    drawer.Draw(ProcessVertex(call, layout, 3 * k), ProcessVertex(call, layout, 3 * k + 1),
+                ProcessVertex(call, layout, 3 * k + 2));
+  }
+}
+
 }  // namespace
 
-void Draw(const DrawCall& call) {
+void Draw(const DrawCall& call) noexcept {
   const VertexLayout layout = LayoutOf(call.fvf);
   if (!layout.supported || !call.vertices || !call.target.color) return;
   const TriangleDrawer drawer(call, layout.pretransformed);
   const std::uint32_t triangles = TriangleCount(call);
   if (drawer.Empty() || triangles == 0) return;
-  const std::vector<ShadedVertex> v =
-      ProcessVertices(call, layout, VerticesUsed(call.primitive, triangles));
-  for (std::uint32_t k = 0; k < triangles; ++k) {
-    if (call.primitive == Primitive::TriangleList) {
-      drawer.Draw(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
-    } else if (k % 2 == 0) {
-      drawer.Draw(v[k], v[k + 1], v[k + 2]);
-    } else {
-      // Odd strip triangles swap their first two vertices to keep the winding.
-      drawer.Draw(v[k + 1], v[k], v[k + 2]);
-    }
+  if (call.primitive == Primitive::TriangleList) {
+    DrawList(call, layout, triangles, drawer);
+  } else {
+    DrawStrip(call, layout, triangles, drawer);
   }
 }
 

@@ -92,6 +92,7 @@ struct DrawCall {
 
 // Draws the primitives into the target. The caller has checked that the record
 // is consistent (enough vertices for primitiveCount, a stride that holds the FVF).
-void Draw(const DrawCall& call);
+// Allocates nothing.
+void Draw(const DrawCall& call) noexcept;
 
 }  // namespace d3d9::pipeline

@@ -66,15 +66,9 @@ ShadedVertex Shade(const DrawCall& call, const InputVertex& in, bool pretransfor
 
 }  // namespace
 
-std::vector<ShadedVertex> ProcessVertices(const DrawCall& call, const VertexLayout& layout,
-                                          std::uint32_t count) {
-  std::vector<ShadedVertex> out;
-  out.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const InputVertex in = ReadVertex(layout, call.vertices + std::size_t{i} * call.stride);
-    out.push_back(Shade(call, in, layout.pretransformed));
-  }
-  return out;
+ShadedVertex ProcessVertex(const DrawCall& call, const VertexLayout& layout, std::uint32_t index) {
+  const InputVertex in = ReadVertex(layout, call.vertices + std::size_t{index} * call.stride);
+  return Shade(call, in, layout.pretransformed);
 }
 
 }  // namespace d3d9::pipeline

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>
-#include <vector>
+#include <cstdint>
 
 #include "d3d9/pipeline.h"
 #include "d3d9/vertex_input.h"
@@ -22,10 +22,9 @@ struct ShadedVertex {
   std::array<float, kVaryingCount> varyings{};
 };
 
-// Transforms `count` records from the call's stream. XYZ positions go through
-// world, view and projection; XYZRHW positions pass unchanged. Texture
-// coordinates are generated and transformed per stage here, once per vertex.
-std::vector<ShadedVertex> ProcessVertices(const DrawCall& call, const VertexLayout& layout,
-                                          std::uint32_t count);
+// Transforms record `index` of the call's stream. XYZ positions go through world,
+// view and projection; XYZRHW positions pass unchanged. Texture coordinates are
+// generated and transformed per stage here, once per vertex.
+ShadedVertex ProcessVertex(const DrawCall& call, const VertexLayout& layout, std::uint32_t index);
 
 }  // namespace d3d9::pipeline
