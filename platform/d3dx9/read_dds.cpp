@@ -316,8 +316,9 @@ std::optional<DecodedImage> ReadDds(FileBytes file) {
                                std::max<std::uint64_t>(header->height >> level, 1));
     }
     const auto before_last = CheckedMul(face_bytes, faces - 1);
-    if (!before_last) return std::nullopt;
-    needed = *before_last + top;
+    const auto all_faces = before_last ? CheckedAdd(*before_last, top) : std::nullopt;
+    if (!all_faces) return std::nullopt;
+    needed = *all_faces;
   }
   if (needed > reader.remaining()) return std::nullopt;
   FileBytes data;
