@@ -8,7 +8,8 @@ namespace d3d9::pipeline {
 namespace {
 
 std::uint8_t ToByte(double value) {
-  return static_cast<std::uint8_t>(std::clamp(std::floor(value + 0.5), 0.0, 255.0));
+  if (!(value > 0)) return 0;  // NaN included
+  return static_cast<std::uint8_t>(std::min(std::floor(value + 0.5), 255.0));
 }
 
 }  // namespace
