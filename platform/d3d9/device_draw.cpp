@@ -121,7 +121,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
 
   // Whole vertices from the stream offset on; the last one needs only its format's bytes.
   const std::vector<std::uint8_t>& bytes = stream.buffer->Bytes();
-  const std::uint64_t first = std::uint64_t{stream.offset} + std::uint64_t{StartVertex} * stream.stride;
+  const std::uint64_t first =
+      std::uint64_t{stream.offset} + std::uint64_t{StartVertex} * stream.stride;
   if (first + *vertexSize > bytes.size()) return D3DERR_INVALIDCALL;
   const std::uint64_t readable = (bytes.size() - first - *vertexSize) / stream.stride + 1;
   if (VerticesNeeded(PrimitiveType, PrimitiveCount) > readable) return D3DERR_INVALIDCALL;

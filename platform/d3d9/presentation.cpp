@@ -7,7 +7,8 @@ HRESULT ResolvePresentation(HWND focusWindow, D3DPRESENT_PARAMETERS& params,
   const HWND window = params.hDeviceWindow ? params.hDeviceWindow : focusWindow;
   const bool formatOk =
       params.BackBufferFormat == D3DFMT_UNKNOWN || params.BackBufferFormat == D3DFMT_X8R8G8B8;
-  const bool depthOk = !params.EnableAutoDepthStencil || params.AutoDepthStencilFormat == D3DFMT_D16;
+  const bool depthOk =
+      !params.EnableAutoDepthStencil || params.AutoDepthStencilFormat == D3DFMT_D16;
   if (!window || !params.Windowed || !formatOk || params.BackBufferCount > 1 ||
       params.MultiSampleType != D3DMULTISAMPLE_NONE || params.SwapEffect != D3DSWAPEFFECT_DISCARD ||
       !depthOk || params.BackBufferWidth > kMaxBackBufferSide ||

@@ -37,7 +37,6 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   HRESULT STDMETHODCALLTYPE GetDC(HDC* phdc) override;
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hdc) override;
 
-  const D3DSURFACE_DESC& Desc() const noexcept { return desc_; }
   std::uint8_t* Bits() noexcept { return bits_.data(); }
   const std::uint8_t* Bits() const noexcept { return bits_.data(); }
   int Pitch() const noexcept { return static_cast<int>(pitch_); }

@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 class FileFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     folder_ = std::filesystem::temp_directory_path() /
-              ("kalvetta_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("kalvetta_files_" + std::to_string(getpid()) + "_" +
+               unit.current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
