@@ -3,6 +3,9 @@
 # seeds each corpus from the shared test files of its format (copied to a temporary
 # directory), runs each target for a bounded time, and fails if any target finds a crash.
 #   FUZZ_SECONDS  time per target (default 10)
+# A few bytes of BMP RLE may legitimately describe an image at the readers' 2^28-pixel cap,
+# which takes seconds to allocate and fill under ASan; the timeout is there to catch hangs,
+# so it allows for that.
 set -eu
 
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +49,7 @@ seed fuzz_read_dds 0 '*.dds'
 failed=0
 for target in $targets; do
   log=$work/$target.log
-  if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=5 \
+  if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target" \
       >"$log" 2>&1; then
     outcome=ok
@@ -59,6 +62,6 @@ for target in $targets; do
   echo "$target: $(stat number_of_executed_units) runs in ${seconds}s" \
     "($(stat average_exec_per_sec)/s), $(grep -o 'cov: [0-9]*' "$log" | tail -1)," \
     "$(stat new_units_added) new units, peak $(stat peak_rss_mb) MB," \
-    "$(ls "$work/$target" | wc -l) seeds: $outcome"
+    "corpus $(ls "$work/$target" | wc -l) files: $outcome"
 done
 exit $failed

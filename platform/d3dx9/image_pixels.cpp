@@ -1,12 +1,14 @@
 #include "d3dx9/image_pixels.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace d3dx9 {
 
 std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t height,
-                                          D3DFORMAT format) {
+                                          D3DFORMAT format, std::array<std::uint8_t, 4> fill) {
   if (!IsAcceptableImageSize(width, height)) return std::nullopt;
   DecodedImage image;
   image.width = static_cast<std::uint32_t>(width);
@@ -17,7 +19,13 @@ std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t hei
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
+  // Doubling copies: a handful of calls even for the largest image.
+  std::uint8_t* pixels = image.bgra.data();
+  const std::size_t size = image.bgra.size();
+  std::memcpy(pixels, fill.data(), 4);
+  for (std::size_t done = 4; done < size; done *= 2) {
+    std::memcpy(pixels + done, pixels, std::min(done, size - done));
+  }
   return image;
 }
 

@@ -4,16 +4,18 @@
 
 #include "d3dx9/decoded_image.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace d3dx9 {
 
-// A width x height image of opaque black, or nullopt when the size is outside
-// IsAcceptableImageSize or the memory cannot be had. Readers call it only after proving
-// the file can fill the image.
+// A width x height image with every pixel `fill` (B, G, R, A), or nullopt when the size is
+// outside IsAcceptableImageSize or the memory cannot be had. Readers call it only after
+// proving the file can fill the image.
 std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t height,
-                                          D3DFORMAT format);
+                                          D3DFORMAT format,
+                                          std::array<std::uint8_t, 4> fill = {0, 0, 0, 255});
 
 // round(value * 255 / max) for 0 <= value <= max, max >= 1: exact scaling, which for
 // 5- and 6-bit channels equals bit replication.

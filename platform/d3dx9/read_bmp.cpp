@@ -220,11 +220,9 @@ std::optional<DecodedImage> DecodeRle(FileBytes data, std::uint64_t width,
                                       std::uint64_t height, bool four_bit,
                                       const PaletteInfo& palette) {
   if (!WalkRle(data, width, height, four_bit, palette.colours, nullptr)) return std::nullopt;
-  auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
+  auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8,
+                             palette.colours[0]);
   if (!image) return std::nullopt;
-  for (std::size_t i = 0; i < image->bgra.size(); i += 4) {
-    std::memcpy(&image->bgra[i], palette.colours[0].data(), 4);
-  }
   WalkRle(data, width, height, four_bit, palette.colours, &*image);
   return image;
 }
