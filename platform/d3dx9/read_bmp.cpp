@@ -329,7 +329,7 @@ std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_of
     pixels_at = palette_start + declared * entry_size;
   } else {
     pixels_at = *pixel_offset;
-    if (pixels_at < palette_start || pixels_at > file.size()) return std::nullopt;
+    if (pixels_at < palette_start) return std::nullopt;
     const std::uint64_t room = (pixels_at - palette_start) / entry_size;
     if (header->colours_used > room) return std::nullopt;
     if (indexed) {
