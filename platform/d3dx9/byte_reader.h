@@ -45,6 +45,12 @@ class ByteReader {
     return true;
   }
 
+  // The next byte, without moving past it.
+  bool PeekU8(std::uint8_t& out) const {
+    if (remaining() < 1) return false;
+    out = bytes_[position_];
+    return true;
+  }
   bool ReadU8(std::uint8_t& out) {
     if (remaining() < 1) return false;
     out = bytes_[position_++];

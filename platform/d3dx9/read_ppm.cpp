@@ -24,7 +24,7 @@ class Tokens {
     std::uint64_t value = 0;
     int digits = 0;
     std::uint8_t c = 0;
-    while (Peek(c) && c >= '0' && c <= '9') {
+    while (reader_.PeekU8(c) && c >= '0' && c <= '9') {
       value = value * 10 + (c - '0');
       if (value > limit) return false;
       reader_.Skip(1);
@@ -48,15 +48,9 @@ class Tokens {
   }
 
  private:
-  bool Peek(std::uint8_t& c) {
-    if (!reader_.ReadU8(c)) return false;
-    reader_.Seek(reader_.position() - 1);
-    return true;
-  }
-
   void SkipSpaceAndComments() {
     std::uint8_t c = 0;
-    while (Peek(c)) {
+    while (reader_.PeekU8(c)) {
       if (c == '#') {
         while (reader_.ReadU8(c) && c != '\n' && c != '\r') {
         }
@@ -87,10 +81,9 @@ std::optional<DecodedImage> ReadPpm(FileBytes file) {
     return std::nullopt;
   }
   std::uint8_t after_magic = 0;
-  if (!reader.ReadU8(after_magic) || (!IsSpace(after_magic) && after_magic != '#')) {
+  if (!reader.PeekU8(after_magic) || (!IsSpace(after_magic) && after_magic != '#')) {
     return std::nullopt;
   }
-  reader.Seek(reader.position() - 1);
   Tokens tokens(reader);
   std::uint64_t width = 0, height = 0, maxval = 0;
   if (!tokens.Number(kMaxImagePixels, width) || !tokens.Number(kMaxImagePixels, height) ||
