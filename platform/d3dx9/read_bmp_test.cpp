@@ -161,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(ImageRs, BmpSuiteTest, ::testing::Values(
     SuiteCase{"bmp-image-rs/images/V4_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/V4_A8_R8_G8_B8.bmp.png", kA8, true},
     SuiteCase{"bmp-image-rs/images/V4_R5_G6_B5.bmp", "bmp-image-rs/reference/V4_R5_G6_B5.bmp.png", k565, true},
     SuiteCase{"bmp-image-rs/images/V5_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V5_A1_R5_G5_B5.bmp.png", kA8, true},
-    SuiteCase{"bmp-image-rs/images/V5_A8_R8_G8_B8_Rgb.bmp", "bmp-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png", kA8, true}));
+    SuiteCase{"bmp-image-rs/images/V5_A8_R8_G8_B8_Rgb.bmp", "bmp-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png", kA8, true},
+    // BI_RGB: its fourth bytes (0x80) are alpha by the plain 32-bit rule, whatever the
+    // header's odd alpha mask says; colour against Pillow's decode.
+    SuiteCase{"bmp-image-rs/lenient/V5_A8_R8_G8_B8_Rgb_BadMask.bmp", "bmp-image-rs/lenient/V5_A8_R8_G8_B8_Rgb_BadMask.bmp", kA8, false}));
 
 class BmpRefusedTest : public ::testing::TestWithParam<const char*> {};
 
@@ -208,6 +211,18 @@ TEST(BmpReader, IndexPastThePaletteReadsAsBlack) {
     }
   }
   EXPECT_GT(past_palette, 0);
+}
+
+// Embedded colour profiles are not applied. rgb24prof2.bmp stores rgb24's picture with red
+// and green exchanged and a profile that exchanges them back, so it decodes as stored.
+TEST(BmpReader, ColourProfilesAreNotApplied) {
+  const auto plain = ReadBmp(ReadTestFile("bmpsuite/g/rgb24.bmp"));
+  const auto profiled = ReadBmp(ReadTestFile("bmpsuite/q/rgb24prof2.bmp"));
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_TRUE(profiled.has_value());
+  std::vector<std::uint8_t> swapped = plain->bgra;
+  for (std::size_t i = 0; i < swapped.size(); i += 4) std::swap(swapped[i + 1], swapped[i + 2]);
+  EXPECT_EQ(profiled->bgra, swapped);
 }
 
 // A 2 x 2 picture, red blue over green white, stored bottom row first.
