@@ -118,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Pillow, TgaSuiteTest, ::testing::Values(
     SuiteCase{"pillow/cross_scan_line.tga", "pillow/cross_scan_line.png", kL8, true},
     SuiteCase{"pillow/p_16.tga", "pillow/p_16.png", kX8, true},
     SuiteCase{"pillow/la.tga", "pillow/la.tga", kA8, true},
-    SuiteCase{"pillow/tga_id_field.tga", "pillow/tga_id_field.tga", kX8, true}));
+    SuiteCase{"pillow/tga_id_field.tga", "pillow/tga_id_field.tga", kX8, true},
+    // 16 bits with "8 attribute bits": the top bit is its alpha (0 and 1 here); Pillow
+    // 9.4 drops it, so only colour is compared.
+    SuiteCase{"pillow/rgba16.tga", "pillow/rgba16.tga", kA8, false}));
 
 class TgaRefusedTest : public ::testing::TestWithParam<const char*> {};
 
