@@ -6,8 +6,8 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "d3d9/pipeline.h"
 #include "d3d9/ref_counted.h"
@@ -37,8 +37,8 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   HRESULT STDMETHODCALLTYPE GetDC(HDC* phdc) override;
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hdc) override;
 
-  std::uint8_t* Bits() noexcept { return bits_.data(); }
-  const std::uint8_t* Bits() const noexcept { return bits_.data(); }
+  std::uint8_t* Bits() noexcept { return bits_.get(); }
+  const std::uint8_t* Bits() const noexcept { return bits_.get(); }
   int Pitch() const noexcept { return static_cast<int>(pitch_); }
   // The level as the pipeline samples it; only for texture formats.
   pipeline::TextureLevel AsTextureLevel() const noexcept;
@@ -47,10 +47,26 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   Surface(const D3DSURFACE_DESC& desc, Access access);
   ~Surface() override;
 
+  // Zero-filled memory taken straight from the system: a large level is cleared once, by
+  // the system, and only where it is written.
+  class Memory {
+   public:
+    explicit Memory(std::size_t bytes);  // throws std::bad_alloc
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    ~Memory();
+    std::uint8_t* get() const noexcept { return bits_; }
+
+   private:
+    std::uint8_t* bits_;
+    std::size_t bytes_;
+    bool mapped_;
+  };
+
   D3DSURFACE_DESC desc_;
   Access access_;
   unsigned pitch_;
-  std::vector<std::uint8_t> bits_;
+  Memory bits_;
   IUnknown* container_ = nullptr;
   bool locked_ = false;
   HDC dc_ = nullptr;
