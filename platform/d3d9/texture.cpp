@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "d3d9/device_limits.h"
 #include "d3d9/texel_format.h"
@@ -66,6 +67,16 @@ Surface* Texture::Level(UINT level) const noexcept {
   return level < levels_.size() ? levels_[level].get() : nullptr;
 }
 
+Surface* Texture::LevelContents(UINT level) {
+  if (pending_levels_) {
+    const LevelMaker make = std::exchange(pending_levels_, nullptr);
+    for (std::size_t below = 1; below < levels_.size(); ++below) {
+      make(*levels_[below - 1].get(), *levels_[below].get());
+    }
+  }
+  return Level(level);
+}
+
 DWORD Texture::GetLevelCount() { return static_cast<DWORD>(levels_.size()); }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
@@ -74,7 +85,7 @@ HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) {
-  Surface* surface = this->Level(Level);
+  Surface* surface = LevelContents(Level);
   if (!surface || !ppSurfaceLevel) return D3DERR_INVALIDCALL;
   surface->AddRef();
   *ppSurfaceLevel = surface;
@@ -83,7 +94,7 @@ HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel)
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                           DWORD Flags) {
-  Surface* surface = this->Level(Level);
+  Surface* surface = LevelContents(Level);
   return surface ? surface->LockRect(pLockedRect, pRect, Flags) : D3DERR_INVALIDCALL;
 }
 

@@ -4,6 +4,7 @@
 
 #include <d3d9.h>
 
+#include <functional>
 #include <vector>
 
 #include "d3d9/ref_counted.h"
@@ -28,6 +29,14 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
                                      DWORD Flags) override;
   HRESULT STDMETHODCALLTYPE UnlockRect(UINT Level) override;
 
+  // Makes a level's texels from the level above it; must not throw.
+  using LevelMaker = std::function<void(const Surface& above, Surface& level)>;
+  // Levels 1 and below are made later by `make`, each from the one above, all of them
+  // at the first GetSurfaceLevel or LockRect of any level: until then no caller can see
+  // them, and afterwards they are as if made now. Level 0 must be complete. For the
+  // texture loader, whose lower levels are mostly never read.
+  void DeferLowerLevels(LevelMaker make) { pending_levels_ = std::move(make); }
+
   // The device the texture was made on.
   const Object* Owner() const noexcept { return device_.get(); }
   const Surface& TopLevel() const noexcept { return *levels_.front().get(); }
@@ -37,9 +46,12 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   ~Texture() override = default;
 
   Surface* Level(UINT level) const noexcept;
+  // Level `level` with its texels, after the deferred levels are made.
+  Surface* LevelContents(UINT level);
 
   Hold<Object> device_;
   std::vector<Hold<Surface>> levels_;
+  LevelMaker pending_levels_;
 };
 
 // Levels of a full mip chain for a texture of that size.

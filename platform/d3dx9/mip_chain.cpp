@@ -37,6 +37,26 @@ DecodedImage HalveWithBoxFilter(const DecodedImage& level) {
   return half;
 }
 
+void HalveTexelBytes(const std::uint8_t* above, std::size_t above_pitch, std::uint32_t width,
+                     std::uint32_t height, std::size_t texel_bytes, std::uint8_t* below,
+                     std::size_t below_pitch) {
+  const std::uint32_t half_width = std::max<std::uint32_t>(1, width / 2);
+  const std::uint32_t half_height = std::max<std::uint32_t>(1, height / 2);
+  const std::size_t step_x = width > 1 ? texel_bytes : 0;
+  const std::size_t step_y = height > 1 ? above_pitch : 0;
+  const std::size_t row_bytes = std::size_t{half_width} * texel_bytes;
+  for (std::uint32_t y = 0; y < half_height; ++y) {
+    const std::uint8_t* top = above + std::size_t{y} * (above_pitch + step_y);
+    const std::uint8_t* bottom = top + step_y;
+    std::uint8_t* out = below + std::size_t{y} * below_pitch;
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      const std::size_t left = i / texel_bytes * (texel_bytes + step_x) + i % texel_bytes;
+      const unsigned total = top[left] + top[left + step_x] + bottom[left] + bottom[left + step_x];
+      out[i] = static_cast<std::uint8_t>((total + 2) / 4);
+    }
+  }
+}
+
 std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t level_count) {
   std::vector<DecodedImage> levels;
   levels.reserve(level_count);

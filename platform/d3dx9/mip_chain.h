@@ -3,6 +3,7 @@
 
 #include "d3dx9/decoded_image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,13 @@ std::uint32_t FullChainLevelCount(std::uint32_t width, std::uint32_t height);
 // `level` halved in each dimension that is above 1 (an odd side rounds down), each
 // texel the rounded mean of the 2 x 2 (or 2 x 1) texels it covers.
 DecodedImage HalveWithBoxFilter(const DecodedImage& level);
+
+// HalveWithBoxFilter on texels stored in an 8-bit format (A8R8G8B8, X8R8G8B8, L8), each
+// of a texel's `texel_bytes` bytes one channel: the same bytes as halving the BGRA8
+// level and converting it. `above` is width x height, rows `above_pitch` bytes apart.
+void HalveTexelBytes(const std::uint8_t* above, std::size_t above_pitch, std::uint32_t width,
+                     std::uint32_t height, std::size_t texel_bytes, std::uint8_t* below,
+                     std::size_t below_pitch);
 
 // `top` followed by the `level_count - 1` levels below it.
 std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t level_count);

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <new>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -28,15 +29,6 @@ void IgnoreOutput(j_common_ptr) {}
 void LimitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
     cinfo->err->error_exit(cinfo);
-  }
-}
-
-bool Allocate(DecodedImage* image, std::size_t bytes) {
-  try {
-    image->bgra.resize(bytes);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
   }
 }
 
@@ -67,13 +59,14 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
   }
 }
 
-// Decodes into `image`. Between setjmp and a jump only libjpeg's own structures and
-// `image` (reached through a pointer) change, so nothing here is left indeterminate.
-bool DecodeInto(FileBytes bytes, DecodedImage* image) {
+// Decodes into `sink`. Between setjmp and a jump only libjpeg's own structures and the
+// sink (reached through a reference) change, so nothing here is left indeterminate.
+ReadOutcome DecodeInto(FileBytes bytes, RowSink& sink) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   jpeg_progress_mgr progress;
-  volatile bool out_of_memory = false;
+  volatile ReadOutcome failure = ReadOutcome::kInvalid;
+  D3DFORMAT format = D3DFMT_X8R8G8B8;
 
   cinfo.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = JumpToCleanup;
@@ -91,58 +84,62 @@ bool DecodeInto(FileBytes bytes, DecodedImage* image) {
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
       cinfo.out_color_space = JCS_GRAYSCALE;
-      image->format = D3DFMT_L8;
+      format = D3DFMT_L8;
       break;
     case JCS_YCbCr:
     case JCS_RGB:
       cinfo.out_color_space = JCS_EXT_BGRA;
-      image->format = D3DFMT_X8R8G8B8;
+      format = D3DFMT_X8R8G8B8;
       break;
     case JCS_CMYK:
     case JCS_YCCK:
       cinfo.out_color_space = JCS_CMYK;
-      image->format = D3DFMT_X8R8G8B8;
+      format = D3DFMT_X8R8G8B8;
       break;
     default:
       goto cleanup;
   }
 
   jpeg_start_decompress(&cinfo);
-  image->width = cinfo.output_width;
-  image->height = cinfo.output_height;
-  if (!Allocate(image, std::size_t{image->width} * image->height * 4)) {
-    out_of_memory = true;
+  if (!sink.Begin(cinfo.output_width, cinfo.output_height, format)) {
+    failure = ReadOutcome::kStopped;
     goto cleanup;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image->bgra.data() + std::size_t{cinfo.output_scanline} * image->width * 4;
+    JSAMPROW row = sink.NextRow();
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) goto cleanup;
     if (cinfo.out_color_space == JCS_GRAYSCALE) {
-      GreyRowToBgra(row, image->width);
+      GreyRowToBgra(row, cinfo.output_width);
     } else if (cinfo.out_color_space == JCS_CMYK) {
-      CmykRowToBgra(row, image->width, cinfo.saw_Adobe_marker);
+      CmykRowToBgra(row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
+    sink.RowDone();
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return true;
+  return ReadOutcome::kDecoded;
 
 cleanup:
   jpeg_destroy_decompress(&cinfo);
-  if (out_of_memory) throw std::bad_alloc();
-  return false;
+  return failure;
 }
 
 }  // namespace
 
-std::optional<DecodedImage> ReadJpeg(FileBytes bytes) {
+ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink) {
   // Every JPEG starts with SOI; checking it first keeps libjpeg away from other formats.
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
-    return std::nullopt;
+    return ReadOutcome::kInvalid;
   }
-  DecodedImage image;
-  if (!DecodeInto(bytes, &image)) return std::nullopt;
-  return image;
+  return DecodeInto(bytes, sink);
+}
+
+std::optional<DecodedImage> ReadJpeg(FileBytes bytes) {
+  ImageSink sink;
+  const ReadOutcome outcome = ReadJpegRows(bytes, sink);
+  if (sink.out_of_memory()) throw std::bad_alloc();
+  if (outcome != ReadOutcome::kDecoded) return std::nullopt;
+  return std::move(sink.image());
 }
 
 }  // namespace d3dx9

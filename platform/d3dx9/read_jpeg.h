@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/image_rows.h"
 
 #include <optional>
 
@@ -12,5 +13,8 @@ namespace d3dx9 {
 // nullopt when libjpeg refuses the data or the image is too large. A file that ends early
 // keeps what libjpeg decoded of it, the rest filled as libjpeg fills it.
 std::optional<DecodedImage> ReadJpeg(FileBytes bytes);
+
+// The same decode, each row handed to `sink` as libjpeg makes it.
+ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink);
 
 }  // namespace d3dx9

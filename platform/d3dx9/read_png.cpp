@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace d3dx9 {
 namespace {
@@ -41,8 +42,6 @@ void RequestBgra8(png_structp png, png_infop info) {
   if (!(png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // ignored where alpha already exists
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
 }
 
 bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
@@ -57,15 +56,20 @@ bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
   }
 }
 
-// Decodes into `image`, with `rows` as the row table libpng writes through. Between
-// setjmp and a jump only libpng's own structures and the objects reached through the
-// pointers change, so nothing here is left indeterminate.
-bool DecodeInto(MemoryInput* input, DecodedImage* image, std::vector<png_bytep>* rows) {
+// Decodes into `sink`; an interlaced image is first assembled in `whole`, through the
+// row table `rows`, since its passes revisit every row. Between setjmp and a jump only
+// libpng's own structures and the objects reached through the pointers change, so
+// nothing here is left indeterminate.
+ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
+                       std::vector<png_bytep>* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
                                            IgnoreWarning);
-  if (png == nullptr) return false;
+  if (png == nullptr) return ReadOutcome::kInvalid;
   png_infop info = png_create_info_struct(png);
   volatile bool out_of_memory = false;
+  volatile ReadOutcome failure = ReadOutcome::kInvalid;
+  std::uint32_t width = 0, height = 0;
+  bool interlaced = false;
   if (info == nullptr) goto cleanup;
   if (setjmp(png_jmpbuf(png)) != 0) goto cleanup;
 
@@ -74,38 +78,64 @@ bool DecodeInto(MemoryInput* input, DecodedImage* image, std::vector<png_bytep>*
   if (!IsAcceptableImageSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
     goto cleanup;
   }
-  image->width = png_get_image_width(png, info);
-  image->height = png_get_image_height(png, info);
-  image->format = FormatFor(png_get_color_type(png, info), png_get_valid(png, info, PNG_INFO_tRNS));
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  whole->width = width;
+  whole->height = height;
+  whole->format = FormatFor(png_get_color_type(png, info), png_get_valid(png, info, PNG_INFO_tRNS));
   RequestBgra8(png, info);
-  if (png_get_rowbytes(png, info) != std::size_t{image->width} * 4) goto cleanup;
-  if (!Allocate(image, rows)) {
-    out_of_memory = true;
+  interlaced = png_set_interlace_handling(png) > 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t{width} * 4) goto cleanup;
+  if (interlaced) {
+    if (!Allocate(whole, rows)) {
+      out_of_memory = true;
+      goto cleanup;
+    }
+    png_read_image(png, rows->data());
+  }
+  if (!sink.Begin(width, height, whole->format)) {
+    failure = ReadOutcome::kStopped;
     goto cleanup;
   }
-  png_read_image(png, rows->data());
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = sink.NextRow();
+    if (interlaced) {
+      std::copy_n((*rows)[y], std::size_t{width} * 4, row);
+    } else {
+      png_read_row(png, row, nullptr);
+    }
+    sink.RowDone();
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  return ReadOutcome::kDecoded;
 
 cleanup:
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
   if (out_of_memory) throw std::bad_alloc();
-  return false;
+  return failure;
 }
 
 }  // namespace
 
-std::optional<DecodedImage> ReadPng(FileBytes bytes) {
+ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
   constexpr std::size_t kSignatureSize = 8;
   if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
-    return std::nullopt;
+    return ReadOutcome::kInvalid;
   }
   MemoryInput input{bytes};
-  DecodedImage image;
+  DecodedImage whole;
   std::vector<png_bytep> rows;
-  if (!DecodeInto(&input, &image, &rows)) return std::nullopt;
-  return image;
+  return DecodeInto(&input, sink, &whole, &rows);
+}
+
+std::optional<DecodedImage> ReadPng(FileBytes bytes) {
+  ImageSink sink;
+  const ReadOutcome outcome = ReadPngRows(bytes, sink);
+  if (sink.out_of_memory()) throw std::bad_alloc();
+  if (outcome != ReadOutcome::kDecoded) return std::nullopt;
+  return std::move(sink.image());
 }
 
 }  // namespace d3dx9

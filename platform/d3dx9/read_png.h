@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/image_rows.h"
 
 #include <optional>
 
@@ -13,5 +14,9 @@ namespace d3dx9 {
 // large. Grey images give L8, any transparency (alpha channel or tRNS) A8R8G8B8, the rest
 // X8R8G8B8.
 std::optional<DecodedImage> ReadPng(FileBytes bytes);
+
+// The same decode, each row handed to `sink` as libpng makes it (an interlaced image's
+// rows once all its passes are read).
+ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink);
 
 }  // namespace d3dx9

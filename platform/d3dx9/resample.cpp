@@ -14,14 +14,7 @@ std::uint32_t RoundUpToPowerOfTwo(std::uint32_t value) {
   return power;
 }
 
-// For each destination index, the contiguous run of source indices it reads and their
-// weights (normalised to sum 1), computed once per row or column.
-struct FilterTable {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> count;
-  std::vector<float> weights;  // `taps` per destination index, zero-padded
-  std::uint32_t taps = 0;
-};
+}  // namespace
 
 FilterTable MakeTriangleTable(std::uint32_t source_size, std::uint32_t destination_size) {
   const double scale = static_cast<double>(source_size) / destination_size;
@@ -55,6 +48,8 @@ FilterTable MakeTriangleTable(std::uint32_t source_size, std::uint32_t destinati
   }
   return table;
 }
+
+namespace {
 
 // One source row filtered horizontally into 4 floats per destination pixel.
 void FilterRow(const std::uint8_t* source, const FilterTable& table, float* out) {

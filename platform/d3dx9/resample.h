@@ -4,6 +4,7 @@
 #include "d3dx9/decoded_image.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace d3dx9 {
 
@@ -18,6 +19,19 @@ struct TextureLimits {
   std::uint32_t max_height = 0;
   std::uint32_t max_aspect_ratio = 0;
 };
+
+// For each destination index, the contiguous run of source indices it reads and their
+// weights (normalised to sum 1), computed once per row or column.
+struct FilterTable {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<float> weights;  // `taps` per destination index, zero-padded
+  std::uint32_t taps = 0;
+};
+
+// The triangle filter from source_size samples onto destination_size (both >= 1): radius
+// one source pixel when enlarging, the reduction when shrinking; border pixels repeat.
+FilterTable MakeTriangleTable(std::uint32_t source_size, std::uint32_t destination_size);
 
 // The device's own limits, from its stated constants.
 TextureLimits DeviceTextureLimits();

@@ -22,6 +22,8 @@ void StoreLittleEndian16(std::uint8_t* out, unsigned value) {
   out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+}  // namespace
+
 void ConvertRow(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t y,
                 D3DFORMAT format, Dither dither, std::uint8_t* out) {
   switch (format) {
@@ -53,8 +55,6 @@ void ConvertRow(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t y,
       return;
   }
 }
-
-}  // namespace
 
 std::size_t LoaderBytesPerTexel(D3DFORMAT format) {
   switch (format) {

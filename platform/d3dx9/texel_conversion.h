@@ -18,6 +18,11 @@ enum class Dither { kNone, kOrdered4x4 };
 // Bytes per texel of a format the loader writes; 0 for any other.
 std::size_t LoaderBytesPerTexel(D3DFORMAT format);
 
+// Converts one row of `width` BGRA8 texels, row `y` of its level (the dither pattern's
+// place), into `out`.
+void ConvertRow(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t y,
+                D3DFORMAT format, Dither dither, std::uint8_t* out);
+
 // Converts `level` into `destination`, rows `pitch` bytes apart. L8 takes the green
 // channel (readers give grey images with equal channels); X formats write their unused
 // bits as ones. `format` must have LoaderBytesPerTexel(format) != 0.

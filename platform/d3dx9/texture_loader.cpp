@@ -1,11 +1,17 @@
-// The kit's texture loader: the file mapped, decoded to levels without the device, then
+// The kit's texture loader: the file mapped, decoded row by row straight into the top
+// level of the device's texture, the lower levels made when first used. Images in the
+// 16-bit formats take the whole-image way: decoded to levels without the device, then
 // the device's texture made and filled.
 #include <d3dx9.h>
 
+#include "d3d9/surface.h"
+#include "d3d9/texture.h"
 #include "d3dx9/image_decoder.h"
 #include "d3dx9/image_file.h"
+#include "d3dx9/mip_chain.h"
 #include "d3dx9/texel_conversion.h"
 #include "d3dx9/texture_levels.h"
+#include "d3dx9/top_level_stream.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,11 +19,6 @@
 
 namespace d3dx9 {
 namespace {
-
-struct ReleaseTexture {
-  void operator()(IDirect3DTexture9* texture) const { texture->Release(); }
-};
-using TexturePointer = std::unique_ptr<IDirect3DTexture9, ReleaseTexture>;
 
 // Writes each level the texture has; a device that gives fewer levels than the chain
 // (one that cannot mipmap) gets only those.
@@ -42,6 +43,34 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const TextureLevels& levels) {
   return D3D_OK;
 }
 
+HRESULT CreateFromWholeImage(IDirect3DDevice9* device, DecodedImage image,
+                             TexturePointer* texture) {
+  const TextureLevels levels = BuildTextureLevels(std::move(image), DeviceTextureLimits());
+  const DecodedImage& top = levels.levels.front();
+  IDirect3DTexture9* created = nullptr;
+  const HRESULT result = device->CreateTexture(top.width, top.height, 0, 0, levels.format,
+                                               D3DPOOL_MANAGED, &created, nullptr);
+  if (FAILED(result)) return result;
+  texture->reset(created);
+  return FillLevels(texture->get(), levels);
+}
+
+// The lower levels of a texture whose top level is written in an 8-bit format, each
+// halved from the one above in its stored texels, made when first used.
+HRESULT DeferLowerLevels(IDirect3DTexture9* texture) {
+  auto* ours = dynamic_cast<d3d9::Texture*>(texture);
+  D3DSURFACE_DESC desc{};
+  if (ours == nullptr || FAILED(texture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
+  const std::size_t texel_bytes = LoaderBytesPerTexel(desc.Format);
+  ours->DeferLowerLevels([texel_bytes](const d3d9::Surface& above, d3d9::Surface& level) {
+    const d3d9::pipeline::TextureLevel from = above.AsTextureLevel();
+    HalveTexelBytes(from.bits, static_cast<std::size_t>(from.pitchBytes),
+                    static_cast<std::uint32_t>(from.width), static_cast<std::uint32_t>(from.height),
+                    texel_bytes, level.Bits(), static_cast<std::size_t>(level.Pitch()));
+  });
+  return D3D_OK;
+}
+
 HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
                               IDirect3DTexture9** texture_out) {
   const ImageFile file(path);
@@ -53,17 +82,21 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
     case ImageFile::Status::kMapped:
       break;
   }
-  std::optional<DecodedImage> image = DecodeImageFile(file.bytes());
-  if (!image || LoaderBytesPerTexel(image->format) == 0) return D3DXERR_INVALIDDATA;
-  const TextureLevels levels = BuildTextureLevels(std::move(*image), DeviceTextureLimits());
-
-  const DecodedImage& top = levels.levels.front();
-  IDirect3DTexture9* created = nullptr;
-  const HRESULT result = device->CreateTexture(top.width, top.height, 0, 0, levels.format,
-                                               D3DPOOL_MANAGED, &created, nullptr);
+  TopLevelStream stream(device);
+  switch (DecodeImageRows(file.bytes(), stream)) {
+    case ReadOutcome::kInvalid:
+      return D3DXERR_INVALIDDATA;
+    case ReadOutcome::kStopped:
+      return stream.failure();
+    case ReadOutcome::kDecoded:
+      break;
+  }
+  TexturePointer texture;
+  if (const HRESULT finished = stream.Finish(&texture); FAILED(finished)) return finished;
+  const HRESULT result = stream.whole_image()
+                             ? CreateFromWholeImage(device, std::move(*stream.whole_image()), &texture)
+                             : DeferLowerLevels(texture.get());
   if (FAILED(result)) return result;
-  TexturePointer texture(created);
-  if (const HRESULT filled = FillLevels(texture.get(), levels); FAILED(filled)) return filled;
   *texture_out = texture.release();
   return D3D_OK;
 }

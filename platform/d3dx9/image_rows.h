@@ -1,0 +1,51 @@
+// Streaming of decoded rows: readers that decode row by row hand each row to a sink as
+// it is made, so a consumer can work on the image without it ever being whole in memory.
+#pragma once
+
+#include "d3dx9/decoded_image.h"
+
+#include <cstdint>
+
+namespace d3dx9 {
+
+// What a streaming read came to. kStopped: the sink's Begin refused; kInvalid: the data
+// is not a file of this kind (or is damaged beyond use), and the sink may have seen rows.
+enum class ReadOutcome { kDecoded, kInvalid, kStopped };
+
+// Receives one image's rows, top first, each 8-bit B, G, R, A without padding (the same
+// layout as DecodedImage). Begin may come again after rows when a reader failed and the
+// next one tries the file. The row calls may not throw: they run between a library's
+// setjmp and its error jumps.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // Once, before any row. False stops the reader (the sink keeps the reason).
+  virtual bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept = 0;
+  // Memory for the next row, width * 4 bytes, written until RowDone.
+  virtual std::uint8_t* NextRow() noexcept = 0;
+  // The row from the last NextRow is complete.
+  virtual void RowDone() noexcept = 0;
+  // A reader that decodes whole images hands the image over here; by default its rows
+  // are sent through the calls above. kStopped when Begin refuses, else kDecoded.
+  virtual ReadOutcome TakeImage(DecodedImage image);
+};
+
+// Collects the rows into a whole DecodedImage.
+class ImageSink final : public RowSink {
+ public:
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override;
+  void RowDone() noexcept override { ++rows_done_; }
+  ReadOutcome TakeImage(DecodedImage image) override;
+
+  // True when Begin could not allocate the image.
+  bool out_of_memory() const noexcept { return out_of_memory_; }
+  DecodedImage& image() noexcept { return image_; }
+
+ private:
+  DecodedImage image_;
+  std::uint32_t rows_done_ = 0;
+  bool out_of_memory_ = false;
+};
+
+}  // namespace d3dx9

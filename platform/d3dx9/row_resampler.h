@@ -1,0 +1,46 @@
+// The triangle resample of ResampleTriangle, fed one source row at a time: each
+// destination row is made as soon as the source rows it reads have arrived, so neither
+// image is ever whole in memory. Its bytes equal ResampleTriangle's: the same float
+// operations in the same order for every value.
+#pragma once
+
+#include "d3dx9/resample.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace d3dx9 {
+
+class RowResampler {
+ public:
+  // Receives destination row `y` (BGRA8, width texels), in order; the bytes last until
+  // the call returns.
+  using RowOutput = std::function<void(std::uint32_t y, const std::uint8_t* bgra)>;
+
+  // From source_width x source_height onto width x height (all >= 1). Allocates all its
+  // memory here; throws std::bad_alloc.
+  RowResampler(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
+               std::uint32_t height, RowOutput output);
+
+  // The next source row, BGRA8 of source_width texels, top first; sends every
+  // destination row it completes. Allocates nothing.
+  void PushRow(const std::uint8_t* row);
+
+ private:
+  void FilterRow(const std::uint8_t* row, float* filtered);
+  void EmitRow(std::uint32_t y);
+
+  FilterTable columns_;
+  FilterTable rows_;
+  RowOutput output_;
+  std::size_t filtered_stride_;
+  std::vector<float> source_;  // the row being filtered, as floats
+  std::vector<float> ring_;    // the last rows_.taps filtered rows, row r at r % taps
+  std::vector<float> sum_;
+  std::vector<std::uint8_t> out_;
+  std::uint32_t rows_in_ = 0;
+  std::uint32_t rows_out_ = 0;
+};
+
+}  // namespace d3dx9
