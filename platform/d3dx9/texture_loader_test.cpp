@@ -2,7 +2,9 @@
 
 #include "d3d9/device_test_support.h"
 #include "d3dx9/loader_test_support.h"
+#include "d3dx9/image_decoder.h"
 #include "d3dx9/mip_chain.h"
+#include "d3dx9/texture_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,131 @@ TEST_F(TextureLoaderTest, AnEmptyJpegFileAndAnOversizedOneFail) {
   EXPECT_EQ(texture_, kUntouched);
   EXPECT_EQ(Load(SharedTestdata("jpeg/jpeg-decoder/crashtest/max_size.jpg")), D3DXERR_INVALIDDATA);
   EXPECT_EQ(texture_, kUntouched);
+}
+
+// The loader's levels, byte for byte, against the whole-image way: decode, resample,
+// box-filter chain and conversion of every level, as BuildTextureLevels and ConvertLevel
+// make them. Reading a level through LockRect makes the deferred lower levels.
+void ExpectLevelsOfTheWholeImageWay(IDirect3DTexture9* texture, const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = testing::ReadWholeFile(path);
+  std::optional<DecodedImage> image = DecodeImageFile(bytes);
+  ASSERT_TRUE(image.has_value());
+  const TextureLevels expected = BuildTextureLevels(std::move(*image), DeviceTextureLimits());
+  ASSERT_EQ(texture->GetLevelCount(), expected.levels.size());
+  const std::size_t texel_bytes = LoaderBytesPerTexel(expected.format);
+  for (std::size_t index = 0; index < expected.levels.size(); ++index) {
+    const DecodedImage& level = expected.levels[index];
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(static_cast<UINT>(index), &desc), D3D_OK);
+    ASSERT_EQ(desc.Format, expected.format);
+    ASSERT_EQ(desc.Width, level.width);
+    ASSERT_EQ(desc.Height, level.height);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(static_cast<UINT>(index), &locked, nullptr, 0), D3D_OK);
+    const auto pitch = static_cast<std::size_t>(locked.Pitch);
+    std::vector<std::uint8_t> want(pitch * level.height);
+    ConvertLevel(level, expected.format, DitherFor(expected, index), want.data(), pitch);
+    const auto* got = static_cast<const std::uint8_t*>(locked.pBits);
+    for (std::uint32_t y = 0; y < level.height; ++y) {
+      ASSERT_EQ(std::memcmp(got + y * pitch, &want[y * pitch], level.width * texel_bytes), 0)
+          << "level " << index << " row " << y;
+    }
+    ASSERT_EQ(texture->UnlockRect(static_cast<UINT>(index)), D3D_OK);
+  }
+}
+
+class SuiteLevelsTest : public TextureLoaderTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SuiteLevelsTest, EveryLevelIsWhatTheWholeImageWayMakes) {
+  const auto path = SharedTestdata(GetParam());
+  if (Load(path) != D3D_OK) {
+    EXPECT_FALSE(DecodeImageFile(testing::ReadWholeFile(path)).has_value());
+    return;
+  }
+  ExpectLevelsOfTheWholeImageWay(texture_, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Png, SuiteLevelsTest, ::testing::ValuesIn(SuiteFiles("pngsuite", {".png"})), TestName);
+INSTANTIATE_TEST_SUITE_P(Jpeg, SuiteLevelsTest, ::testing::ValuesIn(SuiteFiles("jpeg", {".jpg", ".jpeg"})),
+                         TestName);
+INSTANTIATE_TEST_SUITE_P(SixteenBit, SuiteLevelsTest,
+                         ::testing::Values("bmpsuite/g/rgb16.bmp", "bmpsuite/g/rgb16-565.bmp",
+                                           "bmpsuite/g/pal8gs.bmp", "bmpsuite/g/rgb32.bmp"),
+                         TestName);
+
+// Noise pictures written by Pillow: odd sizes, enlarged, reduced and both at once, every
+// kind of JPEG and PNG the fast way takes, and a PPM that goes through it whole.
+struct NoiseCase {
+  const char* name;  // file name; the extension picks the format
+  const char* mode;  // Pillow's mode
+  int width, height;
+  const char* save_options;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoiseCase& c) { return out << c.name; }
+
+class NoiseLevelsTest : public TextureLoaderTest, public ::testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(NoiseLevelsTest, EveryLevelIsWhatTheWholeImageWayMakes) {
+  const NoiseCase& c = GetParam();
+  const TempFile file(c.name);
+  const std::string script =
+      "import sys, numpy as np\n"
+      "from PIL import Image\n"
+      "w, h, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]\n"
+      "rng = np.random.default_rng(w * 7919 + h)\n"
+      "bands = {'L': 1, 'RGB': 3, 'RGBA': 4, 'P': 1}[mode]\n"
+      "px = rng.integers(0, 256, (h, w, bands), dtype=np.uint8)\n"
+      "im = Image.fromarray(px[:, :, 0] if bands == 1 else px, 'L' if mode == 'P' else mode)\n"
+      "if mode == 'P': im = im.convert('P')\n"
+      "im.save(sys.argv[1], **eval('dict(' + sys.argv[5] + ')'))\n";
+  const TempFile script_file("noise.py", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = "/usr/bin/python3 " + testing::Quoted(script_file.path()) + " " +
+                              testing::Quoted(file.path()) + " " + std::to_string(c.width) + " " +
+                              std::to_string(c.height) + " " + c.mode + " \"" + c.save_options + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(Load(file.path()), D3D_OK);
+  ExpectLevelsOfTheWholeImageWay(texture_, file.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Noise, NoiseLevelsTest,
+    ::testing::Values(NoiseCase{"up.jpg", "RGB", 301, 199, "quality=90, subsampling=2"},
+                      NoiseCase{"grey.jpg", "L", 77, 1025, "quality=75"},
+                      NoiseCase{"mixed.jpg", "RGB", 1000, 3, "quality=95, subsampling=0"},
+                      NoiseCase{"wide.png", "RGB", 2050, 5, ""},
+                      NoiseCase{"alpha.png", "RGBA", 517, 260, ""},
+                      NoiseCase{"grey.png", "L", 33, 33, ""},
+                      NoiseCase{"keyed.png", "P", 129, 70, "transparency=7"},
+                      NoiseCase{"interlaced.png", "RGB", 97, 61, "interlace=1"},
+                      NoiseCase{"exact.png", "RGB", 512, 256, ""},
+                      NoiseCase{"reduced.png", "RGB", 5000, 9, ""},
+                      NoiseCase{"tall.png", "L", 3, 5000, ""},
+                      NoiseCase{"single.png", "RGB", 1, 1, ""},
+                      NoiseCase{"whole.ppm", "RGB", 300, 200, ""}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST_F(TextureLoaderTest, LowerLevelsKeepWhatTheTopLevelHeldWhenTheyWereFirstRead) {
+  const auto path = SharedTestdata("pngsuite/basn2c08.png");
+  ASSERT_EQ(Load(path), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0, static_cast<std::size_t>(locked.Pitch) * 32);
+  ASSERT_EQ(texture_->UnlockRect(0), D3D_OK);
+  const std::vector<std::uint8_t> bytes = testing::ReadWholeFile(path);
+  const TextureLevels expected = BuildTextureLevels(*DecodeImageFile(bytes), DeviceTextureLimits());
+  ASSERT_EQ(texture_->LockRect(1, &locked, nullptr, 0), D3D_OK);
+  std::vector<std::uint8_t> want(static_cast<std::size_t>(locked.Pitch) * 16);
+  ConvertLevel(expected.levels[1], expected.format, Dither::kOrdered4x4, want.data(),
+               static_cast<std::size_t>(locked.Pitch));
+  EXPECT_EQ(std::memcmp(locked.pBits, want.data(), want.size()), 0);
+  ASSERT_EQ(texture_->UnlockRect(1), D3D_OK);
 }
 
 }  // namespace
