@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace win32 {
@@ -41,6 +42,12 @@ std::string AsciiOnly(std::string_view text) {
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view text) {
+  // ASCII reads the same in both, so a plain title (every start has one) opens no
+  // converter and loads no conversion module.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
   const Converter converter;
   if (!converter.valid()) return AsciiOnly(text);
 

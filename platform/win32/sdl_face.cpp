@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace win32 {
 namespace {
@@ -39,22 +40,25 @@ bool SdlFace::DisplayNamed() { return !DriversForNamedDisplays().empty(); }
 std::unique_ptr<SdlFace> SdlFace::Start() {
   const std::string drivers = DriversForNamedDisplays();
   if (drivers.empty()) return nullptr;
+  std::unique_ptr<SdlLibrary> library = SdlLibrary::Load();
+  if (!library) return nullptr;
+  const SdlLibrary& sdl = *library;
   // Default priority: a driver chosen in SDL_VIDEODRIVER by the user still wins.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   // Ctrl+C and SIGTERM keep their usual effect; SDL_QUIT then only follows a close request.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window surface is enough for copying finished pictures; no GL context.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    SDL_Quit();
+  sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    sdl.Quit();
     return nullptr;
   }
-  return std::unique_ptr<SdlFace>(new SdlFace());
+  return std::unique_ptr<SdlFace>(new SdlFace(std::move(library)));
 }
 
 SdlFace::~SdlFace() {
-  for (const NativeWindow& window : windows_) SDL_DestroyWindow(window.sdl);
-  SDL_Quit();
+  for (const NativeWindow& window : windows_) sdl_->DestroyWindow(window.sdl);
+  sdl_->Quit();
 }
 
 SDL_Window* SdlFace::NativeOf(HWND window) const {
@@ -64,54 +68,54 @@ SDL_Window* SdlFace::NativeOf(HWND window) const {
 }
 
 HWND SdlFace::HandleOf(Uint32 windowId) const {
-  SDL_Window* sdl = SDL_GetWindowFromID(windowId);
+  SDL_Window* sdl = sdl_->GetWindowFromID(windowId);
   const auto found = std::find_if(windows_.begin(), windows_.end(),
                                   [&](const NativeWindow& w) { return w.sdl == sdl; });
   return found == windows_.end() ? nullptr : found->handle;
 }
 
 bool SdlFace::Open(const Window& window) {
-  SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), PositionOrDefault(window.clientX),
+  SDL_Window* sdl = sdl_->CreateWindow(window.title.c_str(), PositionOrDefault(window.clientX),
                                      PositionOrDefault(window.clientY),
                                      std::max(1, window.clientWidth),
                                      std::max(1, window.clientHeight), SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) return false;
   windows_.push_back({window.handle, sdl});
-  if (x11Connection_ < 0) x11Connection_ = X11ConnectionOf(sdl);
+  if (x11Connection_ < 0) x11Connection_ = X11ConnectionOf(*sdl_, sdl);
   return true;
 }
 
 void SdlFace::Show(const Window& window) {
-  if (SDL_Window* sdl = NativeOf(window.handle)) SDL_ShowWindow(sdl);
+  if (SDL_Window* sdl = NativeOf(window.handle)) sdl_->ShowWindow(sdl);
 }
 
 void SdlFace::Close(HWND window) {
   const auto found = std::find_if(windows_.begin(), windows_.end(),
                                   [&](const NativeWindow& w) { return w.handle == window; });
   if (found == windows_.end()) return;
-  SDL_DestroyWindow(found->sdl);
+  sdl_->DestroyWindow(found->sdl);
   windows_.erase(found);
 }
 
 void SdlFace::Paint(const Window& window) {
   SDL_Window* sdl = NativeOf(window.handle);
   if (sdl == nullptr) return;
-  SDL_Surface* target = SDL_GetWindowSurface(sdl);
+  SDL_Surface* target = sdl_->GetWindowSurface(sdl);
   if (target == nullptr) return;
   const Picture& picture = window.picture;
   if (picture.pixels.empty()) {
     // Nothing presented yet: the class's black background.
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    sdl_->FillRect(target, nullptr, sdl_->MapRGB(target->format, 0, 0, 0));
   } else {
     // SDL only reads through the pointer it is given here.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* source = sdl_->CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32,
         picture.width * 4, SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
-    SDL_BlitScaled(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
+    sdl_->BlitScaled(source, nullptr, target, nullptr);
+    sdl_->FreeSurface(source);
   }
-  SDL_UpdateWindowSurface(sdl);
+  sdl_->UpdateWindowSurface(sdl);
 }
 
 std::optional<UserEvent> SdlFace::Translate(const SDL_Event& event) const {
@@ -160,7 +164,7 @@ std::optional<UserEvent> SdlFace::WaitForUserEvent() {
   if (windows_.empty()) return std::nullopt;
   SDL_Event event;
   for (;;) {
-    while (SDL_PollEvent(&event) != 0) {
+    while (sdl_->PollEvent(&event) != 0) {
       if (auto translated = Translate(event)) return translated;
     }
     if (x11Connection_ >= 0) {
@@ -168,7 +172,7 @@ std::optional<UserEvent> SdlFace::WaitForUserEvent() {
       pollfd connection{x11Connection_, POLLIN, 0};
       if (poll(&connection, 1, -1) < 0 && errno != EINTR) return std::nullopt;
     } else {
-      if (SDL_WaitEvent(&event) == 0) return std::nullopt;
+      if (sdl_->WaitEvent(&event) == 0) return std::nullopt;
       if (auto translated = Translate(event)) return translated;
     }
   }
@@ -176,7 +180,7 @@ std::optional<UserEvent> SdlFace::WaitForUserEvent() {
 
 void SdlFace::ShowMessageBox(HWND owner, const std::string& captionUtf8,
                              const std::string& textUtf8) {
-  if (SDL_ShowSimpleMessageBox(0, captionUtf8.c_str(), textUtf8.c_str(), NativeOf(owner)) != 0) {
+  if (sdl_->ShowSimpleMessageBox(0, captionUtf8.c_str(), textUtf8.c_str(), NativeOf(owner)) != 0) {
     WriteMessageLine(captionUtf8, textUtf8);
   }
 }

@@ -4,11 +4,13 @@
 // key-downs are reported; SDL video runs exactly as long as the face exists.
 #pragma once
 
+#include "win32/sdl_library.h"
 #include "win32/window_face.h"
 
 #include <SDL.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace win32 {
@@ -17,8 +19,8 @@ class SdlFace final : public WindowFace {
  public:
   // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
   static bool DisplayNamed();
-  // Starts SDL video on the named display only (never the off-screen or dummy
-  // driver); null when it cannot.
+  // Loads libSDL2 and starts its video on the named display only (never the
+  // off-screen or dummy driver); null when it cannot, so the caller goes headless.
   static std::unique_ptr<SdlFace> Start();
 
   ~SdlFace() override;
@@ -39,11 +41,12 @@ class SdlFace final : public WindowFace {
     SDL_Window* sdl;
   };
 
-  SdlFace() = default;
+  explicit SdlFace(std::unique_ptr<SdlLibrary> sdl) : sdl_(std::move(sdl)) {}
   SDL_Window* NativeOf(HWND window) const;
   HWND HandleOf(Uint32 windowId) const;
   std::optional<UserEvent> Translate(const SDL_Event& event) const;
 
+  std::unique_ptr<SdlLibrary> sdl_;  // declared first: outlives the windows
   std::vector<NativeWindow> windows_;
   int x11Connection_ = -1;  // the X display's socket, -1 when SDL is not on X11
 };
