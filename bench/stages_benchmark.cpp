@@ -83,7 +83,8 @@ void BM_MipChain(benchmark::State& state) {
 }
 BENCHMARK(BM_MipChain)->Unit(benchmark::kMillisecond);
 
-// A headless window and device with the scene built from the 256 x 256 input.
+// A headless window and device (the hardware one when available) with the scene
+// built from the 256 x 256 input.
 class Renderer : public benchmark::Fixture {
  public:
   void SetUp(const benchmark::State&) override {
@@ -113,6 +114,24 @@ BENCHMARK_DEFINE_F(Renderer, RenderOneFrame)(benchmark::State& state) {
   for (auto _ : state) Render();
 }
 BENCHMARK_REGISTER_F(Renderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame on the reference device: the hardware one made unavailable.
+class ReferenceRenderer : public Renderer {
+ public:
+  void SetUp(const benchmark::State& state) override {
+    platform_testing::SetDeviceTypeAvailable(D3DDEVTYPE_HAL, false);
+    Renderer::SetUp(state);
+  }
+  void TearDown(const benchmark::State& state) override {
+    Renderer::TearDown(state);
+    platform_testing::SetDeviceTypeAvailable(D3DDEVTYPE_HAL, true);
+  }
+};
+
+BENCHMARK_DEFINE_F(ReferenceRenderer, RenderOneFrame)(benchmark::State& state) {
+  for (auto _ : state) Render();
+}
+BENCHMARK_REGISTER_F(ReferenceRenderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(Renderer, CaptureAndWrite)(benchmark::State& state) {
   Render();

@@ -31,15 +31,16 @@ Hold<Surface> Adopt(Surface* surface) {
 
 }  // namespace
 
-Device::Device(Object& direct3d, HWND focusWindow, const Presentation& presentation)
-    : direct3d_(&direct3d), focusWindow_(focusWindow) {
+Device::Device(Object& direct3d, D3DDEVTYPE type, HWND focusWindow,
+               const Presentation& presentation)
+    : direct3d_(&direct3d), type_(type), focusWindow_(focusWindow) {
   BuildSwapChain(presentation);
   ProcessRegistry().DeviceCreated(this);
 }
 
 Device::~Device() { ProcessRegistry().DeviceDestroyed(this); }
 
-HRESULT Device::Create(Object& direct3d, D3DDEVTYPE, HWND focusWindow, DWORD behaviorFlags,
+HRESULT Device::Create(Object& direct3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                        D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) {
   if (!params || !device || behaviorFlags != D3DCREATE_SOFTWARE_VERTEXPROCESSING) {
     return D3DERR_INVALIDCALL;
@@ -49,7 +50,7 @@ HRESULT Device::Create(Object& direct3d, D3DDEVTYPE, HWND focusWindow, DWORD beh
     return hr;
   }
   try {
-    *device = new Device(direct3d, focusWindow, presentation);
+    *device = new Device(direct3d, type, focusWindow, presentation);
   } catch (const std::bad_alloc&) {
     return D3DERR_OUTOFVIDEOMEMORY;
   }

@@ -91,7 +91,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   const Surface* DepthBuffer() const noexcept { return depthBuffer_.get(); }
 
  private:
-  Device(Object& direct3d, HWND focusWindow, const Presentation& presentation);
+  Device(Object& direct3d, D3DDEVTYPE type, HWND focusWindow, const Presentation& presentation);
   ~Device() override;
 
   void OnLastClientReference() noexcept override;
@@ -99,6 +99,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   void BuildSwapChain(const Presentation& presentation);
 
   Hold<Object> direct3d_;
+  D3DDEVTYPE type_;  // HAL draws through the fast pixel path
   HWND focusWindow_ = nullptr;
   Presentation presentation_;
   Hold<Surface> backBuffer_;

@@ -166,7 +166,13 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                  .depthPitchBytes = depthBuffer_ ? depthBuffer_->Pitch() : 0,
                  .width = static_cast<int>(presentation_.width),
                  .height = static_cast<int>(presentation_.height)};
-  pipeline::Draw(call);
+  // The reference device runs the straightforward pipeline; the hardware one the
+  // specialised path, which draws the same bits.
+  if (type_ == D3DDEVTYPE_HAL) {
+    pipeline::DrawFast(call);
+  } else {
+    pipeline::Draw(call);
+  }
   return D3D_OK;
 }
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 
 #include "d3d9/clipper.h"
+#include "d3d9/fast_pixels.h"
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/rasteriser.h"
 #include "d3d9/triangle_setup.h"
@@ -34,12 +37,29 @@ std::uint32_t TriangleCount(const DrawCall& call) {
   return std::min(call.primitiveCount, available);
 }
 
+// The reference pixels: the whole pixel pipeline for every covered pixel.
+class ReferencePixels {
+ public:
+  explicit ReferencePixels(const DrawCall& call) : pixels_(call) {}
+  void ShadeTriangle(const TriangleSetup& triangle) const {
+    pipeline::Rasterise(triangle, [&](int x, int y, const EdgeValues& edges) {
+      pixels_.Shade(triangle, x, y, edges);
+    });
+  }
+
+ private:
+  PixelPipeline pixels_;
+};
+
+// Clips, sets up and shades triangles; Pixels shades a set-up triangle's pixels.
+template <class Pixels>
 class TriangleDrawer {
  public:
-  TriangleDrawer(const DrawCall& call, bool pretransformed)
+  // Draws only into `clip`, a part of ClipRect(call).
+  TriangleDrawer(const DrawCall& call, bool pretransformed, const PixelRect& clip)
       : call_(call),
         pretransformed_(pretransformed),
-        clip_(ClipRect(call)),
+        clip_(clip),
         clipper_(call.viewport),
         pixels_(call) {}
 
@@ -63,21 +83,20 @@ class TriangleDrawer {
   void Rasterise(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const {
     TriangleSetup triangle;
     if (!SetupTriangle(a, b, c, call_.cullMode, clip_, triangle)) return;
-    pipeline::Rasterise(triangle, [&](int x, int y, const EdgeValues& edges) {
-      pixels_.Shade(triangle, x, y, edges);
-    });
+    pixels_.ShadeTriangle(triangle);
   }
 
   const DrawCall& call_;
   bool pretransformed_;
   PixelRect clip_;
   Clipper clipper_;
-  PixelPipeline pixels_;
+  Pixels pixels_;
 };
 
 // Each vertex is processed once; a strip keeps the last three in a ring.
+template <class Drawer>
 void DrawStrip(const DrawCall& call, const VertexLayout& layout, std::uint32_t triangles,
-               const TriangleDrawer& drawer) {
+               const Drawer& drawer) {
   std::array<ShadedVertex, 3> ring;
   ring[0] = ProcessVertex(call, layout, 0);
   ring[1] = ProcessVertex(call, layout, 1);
@@ -94,26 +113,54 @@ void DrawStrip(const DrawCall& call, const VertexLayout& layout, std::uint32_t t
   }
 }
 
+template <class Drawer>
 void DrawList(const DrawCall& call, const VertexLayout& layout, std::uint32_t triangles,
-              const TriangleDrawer& drawer) {
+              const Drawer& drawer) {
   for (std::uint32_t k = 0; k < triangles; ++k) {
     drawer.Draw(ProcessVertex(call, layout, 3 * k), ProcessVertex(call, layout, 3 * k + 1),
                 ProcessVertex(call, layout, 3 * k + 2));
   }
 }
 
-}  // namespace
-
-void Draw(const DrawCall& call) noexcept {
+template <class Pixels>
+void DrawWith(const DrawCall& call, const PixelRect& clip) {
   const VertexLayout layout = LayoutOf(call.fvf);
   if (!layout.supported || !call.vertices || !call.target.color) return;
-  const TriangleDrawer drawer(call, layout.pretransformed);
+  const TriangleDrawer<Pixels> drawer(call, layout.pretransformed, clip);
   const std::uint32_t triangles = TriangleCount(call);
   if (drawer.Empty() || triangles == 0) return;
   if (call.primitive == Primitive::TriangleList) {
     DrawList(call, layout, triangles, drawer);
   } else {
     DrawStrip(call, layout, triangles, drawer);
+  }
+}
+
+// Below this many rows a second thread costs more than it saves.
+constexpr int kRowsWorthAThread = 64;
+
+}  // namespace
+
+void Draw(const DrawCall& call) noexcept { DrawWith<ReferencePixels>(call, ClipRect(call)); }
+
+// The rows are split in two halves drawn at once. Every pixel is still shaded by
+// the same triangles in the same order, from edge values that are exact integers
+// wherever a triangle's walk starts, so the halves draw what one walk draws.
+void DrawFast(const DrawCall& call) noexcept {
+  const PixelRect whole = ClipRect(call);
+  if (whole.y1 - whole.y0 < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
+    DrawWith<FastPixels>(call, whole);
+    return;
+  }
+  PixelRect upper = whole, lower = whole;
+  upper.y1 = lower.y0 = whole.y0 + (whole.y1 - whole.y0) / 2;
+  try {
+    std::thread helper([&call, lower] { DrawWith<FastPixels>(call, lower); });
+    DrawWith<FastPixels>(call, upper);
+    helper.join();
+  } catch (const std::exception&) {
+    // No thread could start (nothing is drawn then): one walk over all rows.
+    DrawWith<FastPixels>(call, whole);
   }
 }
 

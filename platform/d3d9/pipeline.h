@@ -95,4 +95,10 @@ struct DrawCall {
 // Allocates nothing.
 void Draw(const DrawCall& call) noexcept;
 
+// Draws the same pixels and depths as Draw, bit for bit, with the per-pixel work
+// of the common state combinations specialised once per draw (fast_pixels.h)
+// and, on a target of 64 rows or more, the two halves of its rows drawn on two
+// threads. Allocates only a thread's start.
+void DrawFast(const DrawCall& call) noexcept;
+
 }  // namespace d3d9::pipeline

@@ -1,0 +1,42 @@
+// The fast device's pixel stage: the per-pixel work of the common draws written
+// out once per combination of depth test, stage chain and address mode, chosen
+// at construction, so that nothing per pixel branches on state or calls through a
+// pointer. It covers
+//   - one stage selecting its texture's colour (the image), and
+//   - a bump stage moving the next stage's lookup, which selects its texture's
+//     colour (the lens),
+// with bilinear filtering of X8R8G8B8 / A8R8G8B8 colour and V8U8 bump levels
+// (wrap on power-of-two sizes, or clamp), the alpha from the first stage's
+// texture or from the diffuse colour, and no depth test or LESSEQUAL. Every other draw goes through the
+// reference PixelPipeline. Either way the frame is the reference pipeline's,
+// bit for bit.
+#pragma once
+
+#include "d3d9/pipeline.h"
+#include "d3d9/pixel_pipeline.h"
+#include "d3d9/triangle_setup.h"
+
+namespace d3d9::pipeline {
+
+class FastPixels {
+ public:
+  // Keeps pointers into `call`'s target and textures, which must outlive it.
+  explicit FastPixels(const DrawCall& call);
+
+  // Shades every covered pixel of `triangle`.
+  void ShadeTriangle(const TriangleSetup& triangle) const;
+
+  // Whether a kernel of its own covers the draw (false: the reference pixels do).
+  bool Specialised() const { return kernel_ != nullptr; }
+
+ private:
+  // Shades a triangle's pixels for one draw's state.
+  using Kernel = void (*)(const DrawCall& call, const TriangleSetup& triangle);
+  static Kernel ChooseKernel(const DrawCall& call);
+
+  const DrawCall& call_;
+  PixelPipeline reference_;
+  Kernel kernel_;  // null: the reference pixels
+};
+
+}  // namespace d3d9::pipeline
