@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the image reader fuzz targets with clang (libFuzzer, ASan, UBSan) into build-fuzz,
+# Builds the image reader and whole-loader fuzz targets with clang (libFuzzer, ASan, UBSan) into build-fuzz,
 # seeds each corpus from the shared test files of its format (copied to a temporary
 # directory), runs each target for a bounded time, and fails if any target finds a crash.
 #   FUZZ_SECONDS  time per target (default 10)
@@ -13,7 +13,7 @@ root=$(dirname "$fuzz_dir")
 build=$root/build-fuzz
 testdata=$(cd "$root/../shared/testdata" && pwd)
 seconds=${FUZZ_SECONDS:-10}
-targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds"
+targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds fuzz_loader"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -45,6 +45,7 @@ seed fuzz_read_dib 14 '*.bmp'
 seed fuzz_read_tga 0 '*.tga'
 seed fuzz_read_ppm 0 '*.ppm' '*.pgm'
 seed fuzz_read_dds 0 '*.dds'
+seed fuzz_loader 0 '*.bmp' '*.tga' '*.ppm' '*.dds' '*.jpg' '*.jpeg' '*.png'
 
 failed=0
 for target in $targets; do
