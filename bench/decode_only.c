@@ -1,11 +1,13 @@
 /* The yardstick for whole runs: decodes a JPEG or PNG file to RGB in memory with
  * libjpeg-turbo or libpng and does nothing else. */
-#include <jpeglib.h>
-#include <png.h>
-#include <setjmp.h>
+/* jpeglib.h uses FILE and size_t without including their headers. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <setjmp.h>
 
 struct jpeg_failure {
   struct jpeg_error_mgr base;
