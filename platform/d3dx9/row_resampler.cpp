@@ -1,13 +1,81 @@
 #include "d3dx9/row_resampler.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace d3dx9 {
 namespace {
 
-// Destination values are summed in blocks that stay in the first-level cache.
-constexpr std::size_t kBlock = 1024;
+// Four channels of a texel as one vector, in the compiler's portable vector type.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Byte4 = std::uint8_t __attribute__((vector_size(4)));
+
+Float4 Load(const float* values) {
+  Float4 vector;
+  std::memcpy(&vector, values, sizeof vector);
+  return vector;
+}
+
+void Store(Float4 vector, float* values) { std::memcpy(values, &vector, sizeof vector); }
+
+// As ResampleTriangle's RoundToByte: clamped after adding a half, then truncated.
+Byte4 RoundToBytes(Float4 sum) {
+  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
+  Float4 value = sum + 0.5f;
+  value = value < low ? low : value;
+  value = high < value ? high : value;
+  return __builtin_convertvector(__builtin_convertvector(value, Int4), Byte4);
+}
+
+void StoreBytes(Byte4 bytes, std::uint8_t* out) { std::memcpy(out, &bytes, sizeof bytes); }
+
+// Four texels rounded at once. The clamp leaves 0...255, so the saturating packs of SSE2
+// keep every value.
+#if defined(__SSE2__)
+using Byte16 = __m128i;
+Byte16 RoundToBytes(Float4 a, Float4 b, Float4 c, Float4 d) {
+  const auto round = [](Float4 sum) {
+    const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
+    Float4 value = sum + 0.5f;
+    value = value < low ? low : value;
+    value = high < value ? high : value;
+    return _mm_cvttps_epi32(static_cast<__m128>(value));
+  };
+  return _mm_packus_epi16(_mm_packs_epi32(round(a), round(b)), _mm_packs_epi32(round(c), round(d)));
+}
+#else
+using Byte16 = std::uint8_t __attribute__((vector_size(16)));
+Byte16 RoundToBytes(Float4 a, Float4 b, Float4 c, Float4 d) {
+  Byte16 bytes;
+  const Byte4 parts[4] = {RoundToBytes(a), RoundToBytes(b), RoundToBytes(c), RoundToBytes(d)};
+  std::memcpy(&bytes, parts, sizeof bytes);
+  return bytes;
+}
+#endif
+
+void StoreBytes(Byte16 bytes, std::uint8_t* out) { std::memcpy(out, &bytes, sizeof bytes); }
+
+// `texels` texels from value `i` on, each summed over the `count` rows in order from 0;
+// several at a time so that each weight is fetched once for all of them.
+template <std::size_t texels>
+void SumTexels(const float* const* rows, const float* weight, std::uint32_t count,
+               std::size_t i, std::uint8_t* out) {
+  Float4 sum[texels] = {};
+  for (std::uint32_t k = 0; k < count; ++k) {
+    for (std::size_t j = 0; j < texels; ++j) sum[j] += weight[k] * Load(rows[k] + i + j * 4);
+  }
+  if constexpr (texels == 4) {
+    StoreBytes(RoundToBytes(sum[0], sum[1], sum[2], sum[3]), out + i);
+  } else {
+    for (std::size_t j = 0; j < texels; ++j) StoreBytes(RoundToBytes(sum[j]), out + i + j * 4);
+  }
+}
 
 }  // namespace
 
@@ -19,42 +87,36 @@ RowResampler::RowResampler(std::uint32_t source_width, std::uint32_t source_heig
       filtered_stride_(std::size_t{width} * 4),
       source_(std::size_t{source_width} * 4),
       ring_(filtered_stride_ * rows_.taps),
-      sum_(kBlock),
+      filtered_rows_(rows_.taps),
       out_(filtered_stride_) {}
 
 // Each channel is its own sum over the taps in order, as ResampleTriangle's FilterRow
-// does; the four channels are laid side by side so that they are summed together.
+// does; a texel's four channels are one vector, so they are summed together.
 void RowResampler::FilterRow(const std::uint8_t* row, float* filtered) {
   std::copy(row, row + source_.size(), source_.begin());
   const std::uint32_t taps = columns_.taps;
   for (std::size_t x = 0; x < columns_.first.size(); ++x) {
     const float* pixel = &source_[std::size_t{columns_.first[x]} * 4];
     const float* weight = &columns_.weights[x * taps];
-    float sum[4] = {0, 0, 0, 0};
+    Float4 sum = {0, 0, 0, 0};
     for (std::uint32_t k = 0; k < columns_.count[x]; ++k, pixel += 4) {
-      for (int c = 0; c < 4; ++c) sum[c] += weight[k] * pixel[c];
+      sum += weight[k] * Load(pixel);
     }
-    for (int c = 0; c < 4; ++c) filtered[x * 4 + c] = sum[c];
+    Store(sum, filtered + x * 4);
   }
 }
 
+// Each value is summed over the taps in order from 0, then rounded.
 void RowResampler::EmitRow(std::uint32_t y) {
   const float* weight = &rows_.weights[std::size_t{y} * rows_.taps];
-  for (std::size_t start = 0; start < filtered_stride_; start += kBlock) {
-    const std::size_t length = std::min(kBlock, filtered_stride_ - start);
-    float* sum = sum_.data();
-    std::fill_n(sum, length, 0.0f);
-    for (std::uint32_t k = 0; k < rows_.count[y]; ++k) {
-      const std::uint32_t row = rows_.first[y] + k;
-      const float* filtered = &ring_[(row % rows_.taps) * filtered_stride_ + start];
-      const float w = weight[k];
-      for (std::size_t i = 0; i < length; ++i) sum[i] += w * filtered[i];
-    }
-    std::uint8_t* out = &out_[start];
-    for (std::size_t i = 0; i < length; ++i) {
-      out[i] = static_cast<std::uint8_t>(std::clamp(sum[i] + 0.5f, 0.0f, 255.0f));
-    }
+  const float** filtered = filtered_rows_.data();
+  const std::uint32_t count = rows_.count[y];
+  for (std::uint32_t k = 0; k < count; ++k) {
+    filtered[k] = &ring_[((rows_.first[y] + k) % rows_.taps) * filtered_stride_];
   }
+  std::size_t i = 0;
+  for (; i + 16 <= filtered_stride_; i += 16) SumTexels<4>(filtered, weight, count, i, out_.data());
+  for (; i < filtered_stride_; i += 4) SumTexels<1>(filtered, weight, count, i, out_.data());
   output_(y, out_.data());
 }
 

@@ -37,7 +37,7 @@ class RowResampler {
   std::size_t filtered_stride_;
   std::vector<float> source_;  // the row being filtered, as floats
   std::vector<float> ring_;    // the last rows_.taps filtered rows, row r at r % taps
-  std::vector<float> sum_;
+  std::vector<const float*> filtered_rows_;  // the ring rows one destination row reads
   std::vector<std::uint8_t> out_;
   std::uint32_t rows_in_ = 0;
   std::uint32_t rows_out_ = 0;
