@@ -85,24 +85,42 @@ RowResampler::RowResampler(std::uint32_t source_width, std::uint32_t source_heig
       rows_(MakeTriangleTable(source_height, height)),
       output_(std::move(output)),
       filtered_stride_(std::size_t{width} * 4),
-      source_(std::size_t{source_width} * 4),
+      source_width_(source_width),
+      source_((std::size_t{source_width} + columns_.taps) * 4),  // zeros past the end
       ring_(filtered_stride_ * rows_.taps),
       filtered_rows_(rows_.taps),
       out_(filtered_stride_) {}
 
 // Each channel is its own sum over the taps in order, as ResampleTriangle's FilterRow
-// does; a texel's four channels are one vector, so they are summed together.
-void RowResampler::FilterRow(const std::uint8_t* row, float* filtered) {
-  std::copy(row, row + source_.size(), source_.begin());
-  const std::uint32_t taps = columns_.taps;
-  for (std::size_t x = 0; x < columns_.first.size(); ++x) {
-    const float* pixel = &source_[std::size_t{columns_.first[x]} * 4];
-    const float* weight = &columns_.weights[x * taps];
+// does; a texel's four channels are one vector, so they are summed together. Every
+// texel runs over all `taps` weights: the padding weights are +0, and adding +0 * p to a
+// sum that is never -0 leaves it unchanged, so the short runs give the same bits.
+namespace {
+
+template <std::uint32_t taps>
+void FilterTexels(const FilterTable& table, std::uint32_t run, const float* source, float* filtered) {
+  for (std::size_t x = 0; x < table.first.size(); ++x) {
+    const float* pixel = source + std::size_t{table.first[x]} * 4;
+    const float* weight = &table.weights[x * run];
     Float4 sum = {0, 0, 0, 0};
-    for (std::uint32_t k = 0; k < columns_.count[x]; ++k, pixel += 4) {
-      sum += weight[k] * Load(pixel);
-    }
+    for (std::uint32_t k = 0; k < (taps != 0 ? taps : run); ++k) sum += weight[k] * Load(pixel + k * 4);
     Store(sum, filtered + x * 4);
+  }
+}
+
+}  // namespace
+
+void RowResampler::FilterRow(const std::uint8_t* row, float* filtered) {
+  std::copy(row, row + source_width_ * 4, source_.begin());
+  switch (columns_.taps) {
+    case 2:
+      return FilterTexels<2>(columns_, 2, source_.data(), filtered);
+    case 3:
+      return FilterTexels<3>(columns_, 3, source_.data(), filtered);
+    case 5:
+      return FilterTexels<5>(columns_, 5, source_.data(), filtered);
+    default:
+      return FilterTexels<0>(columns_, columns_.taps, source_.data(), filtered);
   }
 }
 

@@ -35,7 +35,8 @@ class RowResampler {
   FilterTable rows_;
   RowOutput output_;
   std::size_t filtered_stride_;
-  std::vector<float> source_;  // the row being filtered, as floats
+  std::size_t source_width_;
+  std::vector<float> source_;  // the row being filtered, as floats, then `taps` zero texels
   std::vector<float> ring_;    // the last rows_.taps filtered rows, row r at r % taps
   std::vector<const float*> filtered_rows_;  // the ring rows one destination row reads
   std::vector<std::uint8_t> out_;
