@@ -3,7 +3,8 @@
 # manager, and drives it as a user would: the window is 256 x 256 and shows,
 # pixel for pixel, the frame it saved; a minimise and restore writes exactly the
 # next file of the chain and shows it; an ordinary key does nothing; Esc, Alt+F4
-# and the window manager's close request end it with exit code 0.
+# and the window manager's close request end it with exit code 0; under a path of
+# the longest length it holds, the first file is written and the next skipped.
 # Arguments: the program, the sample picture, the folder for the screenshots.
 set -euo pipefail
 kalvetta=$1
@@ -59,4 +60,26 @@ expect_clean_exit Alt+F4
 start_program "$run" "$run/photo.jpg"
 timeout 10 wmctrl -c Kalvetta || fail "wmctrl could not ask the window to close"
 expect_clean_exit "wmctrl -c"
+
+# The longest path the program holds, 4095 bytes and its terminator, is also the
+# longest Linux opens: photo_new.bmp is written there; the next name of the chain
+# (4099 bytes) fits neither and is skipped, and the window goes on showing the
+# picture.
+long="$work/long"
+while [ $(( ${#long} + 201 + 1 + 13 + 2 )) -le 4095 ]; do
+  long="$long/$(printf 'd%.0s' {1..200})"
+done
+long="$long/$(printf 'e%.0s' $(seq $(( 4095 - ${#long} - 1 - 13 - 1 ))))"
+[ $(( ${#long} + 14 )) -eq 4095 ] || fail "the long folder is ${#long} bytes"
+mkdir -p "$long"
+cp "$fixture" "$long/photo.jpg"
+start_program "$long" "$long/photo.jpg"
+wait_for 10 whole_bitmap "$long/photo_new.bmp" || fail "nothing written under a path of 4095 bytes"
+minimise_and_restore
+alive "$program" || fail "the program ended on minimise or restore"
+expect_window_shows "$work/long.png" "$long/photo_new.bmp"
+listed=$(cd "$long" && LC_ALL=C ls -1A)
+[ "$listed" = "$(printf '%s\n' photo.jpg photo_new.bmp)" ] || fail "under the long path: $listed"
+press_key Escape
+expect_clean_exit "Esc under the long path"
 echo "xvfb window: ok"
