@@ -168,7 +168,12 @@ std::optional<UserEvent> SdlFace::WaitForUserEvent() {
       if (auto translated = Translate(event)) return translated;
     }
     if (x11Connection_ >= 0) {
-      // SDL_PollEvent has just drained Xlib's queue, so new events show on the socket.
+      // SDL_PollEvent reads the connection only at the start of a poll cycle; since
+      // then a frame's presentation or a focus change's grab update may have read
+      // events off the socket into Xlib's queue, where waiting on the socket would
+      // leave them until the next event. A pump that yields nothing leaves both empty.
+      sdl_->PumpEvents();
+      if (sdl_->HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) continue;
       pollfd connection{x11Connection_, POLLIN, 0};
       if (poll(&connection, 1, -1) < 0 && errno != EINTR) return std::nullopt;
     } else {

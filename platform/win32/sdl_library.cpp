@@ -38,6 +38,8 @@ bool SdlLibrary::Resolve() {
          Bind(handle_, "SDL_MapRGB", MapRGB) &&
          Bind(handle_, "SDL_UpperBlitScaled", BlitScaled) &&
          Bind(handle_, "SDL_PollEvent", PollEvent) && Bind(handle_, "SDL_WaitEvent", WaitEvent) &&
+         Bind(handle_, "SDL_PumpEvents", PumpEvents) &&
+         Bind(handle_, "SDL_HasEvents", HasEvents) &&
          Bind(handle_, "SDL_ShowSimpleMessageBox", ShowSimpleMessageBox) &&
          Bind(handle_, "SDL_GetWindowWMInfo", GetWindowWMInfo);
 }

@@ -38,6 +38,8 @@ class SdlLibrary {
   decltype(&::SDL_MapRGB) MapRGB = nullptr;
   decltype(&::SDL_UpperBlitScaled) BlitScaled = nullptr;
   decltype(&::SDL_PollEvent) PollEvent = nullptr;
+  decltype(&::SDL_PumpEvents) PumpEvents = nullptr;
+  decltype(&::SDL_HasEvents) HasEvents = nullptr;
   decltype(&::SDL_WaitEvent) WaitEvent = nullptr;
   decltype(&::SDL_ShowSimpleMessageBox) ShowSimpleMessageBox = nullptr;
   SDL_bool(SDLCALL* GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
