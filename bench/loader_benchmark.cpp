@@ -1,0 +1,101 @@
+// The texture loader: the whole load on a device (decoded rows streamed into the top
+// level, resampled on a second thread) against the whole-image way it must equal, and
+// the row resampler alone.
+#include <benchmark/benchmark.h>
+#include <d3dx9.h>
+#include <platform_testing.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "d3dx9/image_decoder.h"
+#include "d3dx9/row_resampler.h"
+#include "d3dx9/texture_levels.h"
+#include "output/capture.h"
+#include "output/image_path.h"
+#include "render/renderer.h"
+
+namespace {
+
+std::string LoaderInput(const std::string& name) {
+  const char* folder = std::getenv("KALVETTA_BENCH_INPUTS");
+  return std::string(folder != nullptr ? folder : ".") + "/" + name;
+}
+
+// A headless window and the program's device.
+class LoaderDevice : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State&) override {
+    platform_testing::ForceHeadless(true);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CLASS_LoaderBench";
+    RegisterClassExA(&wc);
+    g_hWnd = CreateWindowExA(0, "CLASS_LoaderBench", "Bench", WS_VISIBLE | WS_CAPTION,
+                             CW_USEDEFAULT, CW_USEDEFAULT, 256, 256, nullptr, nullptr, nullptr,
+                             nullptr);
+    SetImagePath(LoaderInput("photo-256.png").c_str());
+    InitDirect3D(g_hWnd);
+  }
+  void TearDown(const benchmark::State&) override {
+    Cleanup();
+    platform_testing::ResetWindowSystem();
+  }
+
+  void Load(benchmark::State& state, const char* name) {
+    const std::string path = LoaderInput(name);
+    for (auto _ : state) {
+      IDirect3DTexture9* texture = nullptr;
+      if (FAILED(D3DXCreateTextureFromFileA(g_pd3dDevice, path.c_str(), &texture))) {
+        state.SkipWithError("the loader refused the input");
+        break;
+      }
+      texture->Release();
+    }
+  }
+};
+
+BENCHMARK_DEFINE_F(LoaderDevice, LoadJpeg12Mp)(benchmark::State& state) { Load(state, "photo-12mp.jpg"); }
+BENCHMARK_REGISTER_F(LoaderDevice, LoadJpeg12Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_DEFINE_F(LoaderDevice, LoadPng1920)(benchmark::State& state) { Load(state, "photo-1920x1080.png"); }
+BENCHMARK_REGISTER_F(LoaderDevice, LoadPng1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decode, resample, chain: every level in BGRA8, as the tests' reference makes them.
+void BM_WholeImageWay(benchmark::State& state, const char* name) {
+  std::ifstream in(LoaderInput(name), std::ios::binary);
+  const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  for (auto _ : state) {
+    auto image = d3dx9::DecodeImageFile(file);
+    if (!image) {
+      state.SkipWithError("the reader refused the input");
+      break;
+    }
+    auto levels = d3dx9::BuildTextureLevels(std::move(*image), d3dx9::DeviceTextureLimits());
+    benchmark::DoNotOptimize(levels.levels.back().bgra.data());
+  }
+}
+BENCHMARK_CAPTURE(BM_WholeImageWay, jpeg_12mp, "photo-12mp.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeImageWay, png_1920, "photo-1920x1080.png")->Unit(benchmark::kMillisecond);
+
+// 4000 x 3000 noise onto 4096 x 4096, one thread, rows discarded.
+void BM_RowResample(benchmark::State& state) {
+  constexpr std::uint32_t kWidth = 4000, kHeight = 3000;
+  std::vector<std::uint8_t> row(std::size_t{kWidth} * 4);
+  std::mt19937 random(1);
+  for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+  for (auto _ : state) {
+    d3dx9::RowResampler resampler(kWidth, kHeight, 4096, 4096,
+                                  [](std::uint32_t, const std::uint8_t* bgra) {
+                                    benchmark::DoNotOptimize(bgra);
+                                  });
+    for (std::uint32_t y = 0; y < kHeight; ++y) resampler.PushRow(row.data());
+  }
+}
+BENCHMARK(BM_RowResample)->Unit(benchmark::kMillisecond);
+
+}  // namespace
