@@ -21,10 +21,11 @@
 
 namespace d3d9::pipeline {
 
-// std::floor for |x| < 2^31.
+// std::floor for |x| < 2^31; the comparison subtracts, so the coordinates'
+// unpredictable signs cost no branch.
 inline double SmallFloor(double x) {
   const double t = static_cast<double>(static_cast<std::int32_t>(x));
-  return t > x ? t - 1 : t;
+  return t - static_cast<double>(t > x);
 }
 
 // A texel-space position along one axis: the lower and upper texel and the
@@ -44,7 +45,7 @@ class WrapAxis {
     const double q = x * inverse_;  // == x / size_: a power of two
     const double floored = std::abs(q) < 0x1p30 ? SmallFloor(q) : std::floor(q);
     const double reduced = x - size_ * floored;
-    const double r = reduced >= 0 && reduced <= size_ ? reduced : 0.0;
+    const double r = (reduced >= 0) & (reduced <= size_) ? reduced : 0.0;
     const double x0 = SmallFloor(r);  // 0..size_
     const int i = static_cast<int>(x0);
     return {i & mask_, (i + 1) & mask_, static_cast<float>(r - x0)};
