@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same tests under
-# AddressSanitizer, LeakSanitizer and UBSan, and a bounded run of the fuzzers.
+# Sets up, builds and runs every test: the normal build, a bounded run of the
+# fuzzers, and the same tests again under AddressSanitizer, LeakSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +10,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 
+bash fuzz/run.sh
+
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVETTA_SANITIZE=ON > /dev/null
 cmake --build build-sanitize -j2
 (cd build-sanitize && ctest --output-on-failure -j2 --timeout 900)
-
-if [ -f fuzz/run.sh ]; then
-  bash fuzz/run.sh
-fi
