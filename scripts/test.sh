@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVETTA_TESTS=ON > /dev/null
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 
 bash fuzz/run.sh
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVETTA_SANITIZE=ON > /dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVETTA_SANITIZE=ON -DKALVETTA_TESTS=ON > /dev/null
 cmake --build build-sanitize -j2
 (cd build-sanitize && ctest --output-on-failure -j2 --timeout 900)
