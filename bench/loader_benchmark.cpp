@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "d3dx9/image_decoder.h"
 #include "d3dx9/row_resampler.h"
 #include "d3dx9/texture_levels.h"
@@ -21,34 +22,16 @@
 
 namespace {
 
-std::string LoaderInput(const std::string& name) {
-  const char* folder = std::getenv("KALVETTA_BENCH_INPUTS");
-  return std::string(folder != nullptr ? folder : ".") + "/" + name;
-}
+using bench::InputPath;
 
 // A headless window and the program's device.
 class LoaderDevice : public benchmark::Fixture {
  public:
-  void SetUp(const benchmark::State&) override {
-    platform_testing::ForceHeadless(true);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "CLASS_LoaderBench";
-    RegisterClassExA(&wc);
-    g_hWnd = CreateWindowExA(0, "CLASS_LoaderBench", "Bench", WS_VISIBLE | WS_CAPTION,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 256, 256, nullptr, nullptr, nullptr,
-                             nullptr);
-    SetImagePath(LoaderInput("photo-256.png").c_str());
-    InitDirect3D(g_hWnd);
-  }
-  void TearDown(const benchmark::State&) override {
-    Cleanup();
-    platform_testing::ResetWindowSystem();
-  }
+  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-256.png")); }
+  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
 
   void Load(benchmark::State& state, const char* name) {
-    const std::string path = LoaderInput(name);
+    const std::string path = InputPath(name);
     for (auto _ : state) {
       IDirect3DTexture9* texture = nullptr;
       if (FAILED(D3DXCreateTextureFromFileA(g_pd3dDevice, path.c_str(), &texture))) {
@@ -67,7 +50,7 @@ BENCHMARK_REGISTER_F(LoaderDevice, LoadPng1920)->Unit(benchmark::kMillisecond)->
 
 // Decode, resample, chain: every level in BGRA8, as the tests' reference makes them.
 void BM_WholeImageWay(benchmark::State& state, const char* name) {
-  std::ifstream in(LoaderInput(name), std::ios::binary);
+  std::ifstream in(InputPath(name), std::ios::binary);
   const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
   for (auto _ : state) {
     auto image = d3dx9::DecodeImageFile(file);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "d3dx9/mip_chain.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-std::string InputPath(const std::string& name) {
-  const char* folder = std::getenv("KALVETTA_BENCH_INPUTS");
-  return std::string(folder != nullptr ? folder : ".") + "/" + name;
-}
+using bench::InputPath;
 
 std::vector<std::uint8_t> ReadInput(const std::string& name) {
   std::ifstream in(InputPath(name), std::ios::binary);
@@ -87,22 +85,8 @@ BENCHMARK(BM_MipChain)->Unit(benchmark::kMillisecond);
 // built from the 256 x 256 input.
 class Renderer : public benchmark::Fixture {
  public:
-  void SetUp(const benchmark::State&) override {
-    platform_testing::ForceHeadless(true);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "CLASS_Bench";
-    RegisterClassExA(&wc);
-    g_hWnd = CreateWindowExA(0, "CLASS_Bench", "Bench", WS_VISIBLE | WS_CAPTION, CW_USEDEFAULT,
-                             CW_USEDEFAULT, 256, 256, nullptr, nullptr, nullptr, nullptr);
-    SetImagePath(InputPath("photo-256.png").c_str());
-    InitDirect3D(g_hWnd);
-  }
-  void TearDown(const benchmark::State&) override {
-    Cleanup();
-    platform_testing::ResetWindowSystem();
-  }
+  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-256.png")); }
+  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
 };
 
 BENCHMARK_DEFINE_F(Renderer, CreateSphereBumpMap)(benchmark::State& state) {
