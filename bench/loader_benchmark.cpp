@@ -3,9 +3,7 @@
 // the row resampler alone.
 #include <benchmark/benchmark.h>
 #include <d3dx9.h>
-#include <platform_testing.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -16,8 +14,6 @@
 #include "d3dx9/image_decoder.h"
 #include "d3dx9/row_resampler.h"
 #include "d3dx9/texture_levels.h"
-#include "output/capture.h"
-#include "output/image_path.h"
 #include "render/renderer.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <platform_testing.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
