@@ -3,45 +3,13 @@
 #include "d3d9/texel_format.h"
 #include "win32/surface_dc.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
-#include <new>
-
 namespace d3d9 {
-namespace {
 
-// From this size on, a surface is mapped on its own, with huge pages where the system
-// grants them: a 4096 x 4096 level then takes a few dozen page faults, not thousands.
-constexpr std::size_t kMappedSurfaceBytes = std::size_t{2} << 20;
-
-}  // namespace
-
-Surface::Memory::Memory(std::size_t bytes) : bytes_(bytes), mapped_(bytes >= kMappedSurfaceBytes) {
-  if (mapped_) {
-    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) throw std::bad_alloc();
-    madvise(mapping, bytes, MADV_HUGEPAGE);  // advice only: without it, small pages serve
-    bits_ = static_cast<std::uint8_t*>(mapping);
-  } else {
-    bits_ = static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
-    if (!bits_) throw std::bad_alloc();
-  }
-}
-
-Surface::Memory::~Memory() {
-  if (mapped_) {
-    munmap(bits_, bytes_);
-  } else {
-    std::free(bits_);
-  }
-}
-
-Surface::Surface(const D3DSURFACE_DESC& desc, Access access)
+Surface::Surface(const D3DSURFACE_DESC& desc, Access access, Touch touch)
     : desc_(desc),
       access_(access),
       pitch_(RowPitch(desc.Width, desc.Format)),
-      bits_(std::size_t{pitch_} * desc.Height) {}
+      bits_(std::size_t{pitch_} * desc.Height, touch) {}
 
 Surface::~Surface() {
   // A context left over the memory would outlive it; take it away first.
@@ -49,11 +17,12 @@ Surface::~Surface() {
 }
 
 Surface* Surface::CreateStandalone(const D3DSURFACE_DESC& desc, Access access) {
-  return new Surface(desc, access);
+  return new Surface(desc, access, Touch::Now);
 }
 
-Hold<Surface> Surface::CreateChild(IUnknown& container, const D3DSURFACE_DESC& desc) {
-  Hold<Surface> surface(new Surface(desc, Access::Lockable));
+Hold<Surface> Surface::CreateChild(IUnknown& container, const D3DSURFACE_DESC& desc,
+                                   Touch touch) {
+  Hold<Surface> surface(new Surface(desc, Access::Lockable, touch));
   surface->ReleaseClientReference();  // the hold is now its only owner
   surface->container_ = &container;
   return surface;
@@ -85,7 +54,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD)
   }
   locked_ = true;
   pLockedRect->Pitch = Pitch();
-  pLockedRect->pBits = bits_.get() + offset;
+  pLockedRect->pBits = bits_.data() + offset;
   return D3D_OK;
 }
 
@@ -99,7 +68,7 @@ HRESULT Surface::GetDC(HDC* phdc) {
   if (!phdc || access_ != Access::Lockable || desc_.Format != D3DFMT_X8R8G8B8 || locked_) {
     return D3DERR_INVALIDCALL;
   }
-  const HDC dc = win32::CreateSurfaceDC({.bits = bits_.get(),
+  const HDC dc = win32::CreateSurfaceDC({.bits = bits_.data(),
                                          .width = static_cast<int>(desc_.Width),
                                          .height = static_cast<int>(desc_.Height),
                                          .pitchBytes = Pitch()});
@@ -119,7 +88,7 @@ HRESULT Surface::ReleaseDC(HDC hdc) {
 }
 
 pipeline::TextureLevel Surface::AsTextureLevel() const noexcept {
-  return {.bits = bits_.get(),
+  return {.bits = bits_.data(),
           .width = static_cast<int>(desc_.Width),
           .height = static_cast<int>(desc_.Height),
           .pitchBytes = Pitch(),

@@ -11,6 +11,7 @@
 
 #include "d3d9/pipeline.h"
 #include "d3d9/ref_counted.h"
+#include "win32/page_memory.h"
 
 namespace d3d9 {
 
@@ -18,11 +19,16 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
  public:
   enum class Access { Lockable, NotLockable };
 
-  // A surface with one client reference; zero-filled. Throws std::bad_alloc.
+  using Touch = win32::PageMemory::Touch;
+
+  // A surface with one client reference; zero-filled, its memory faulted in at once
+  // since it is drawn on. Throws std::bad_alloc.
   static Surface* CreateStandalone(const D3DSURFACE_DESC& desc, Access access);
   // A surface whose AddRef and Release count on the container; the hold returned
-  // is the only owner. Throws std::bad_alloc.
-  static Hold<Surface> CreateChild(IUnknown& container, const D3DSURFACE_DESC& desc);
+  // is the only owner. Zero-filled; `touch` says whether it is about to be written.
+  // Throws std::bad_alloc.
+  static Hold<Surface> CreateChild(IUnknown& container, const D3DSURFACE_DESC& desc,
+                                   Touch touch);
 
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -37,36 +43,20 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   HRESULT STDMETHODCALLTYPE GetDC(HDC* phdc) override;
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hdc) override;
 
-  std::uint8_t* Bits() noexcept { return bits_.get(); }
-  const std::uint8_t* Bits() const noexcept { return bits_.get(); }
+  std::uint8_t* Bits() noexcept { return bits_.data(); }
+  const std::uint8_t* Bits() const noexcept { return bits_.data(); }
   int Pitch() const noexcept { return static_cast<int>(pitch_); }
   // The level as the pipeline samples it; only for texture formats.
   pipeline::TextureLevel AsTextureLevel() const noexcept;
 
  private:
-  Surface(const D3DSURFACE_DESC& desc, Access access);
+  Surface(const D3DSURFACE_DESC& desc, Access access, Touch touch);
   ~Surface() override;
-
-  // Zero-filled memory taken straight from the system: a large level is cleared once, by
-  // the system, and only where it is written.
-  class Memory {
-   public:
-    explicit Memory(std::size_t bytes);  // throws std::bad_alloc
-    Memory(const Memory&) = delete;
-    Memory& operator=(const Memory&) = delete;
-    ~Memory();
-    std::uint8_t* get() const noexcept { return bits_; }
-
-   private:
-    std::uint8_t* bits_;
-    std::size_t bytes_;
-    bool mapped_;
-  };
 
   D3DSURFACE_DESC desc_;
   Access access_;
   unsigned pitch_;
-  Memory bits_;
+  win32::PageMemory bits_;
   IUnknown* container_ = nullptr;
   bool locked_ = false;
   HDC dc_ = nullptr;

@@ -43,7 +43,10 @@ Texture::Texture(Object& device, UINT width, UINT height, UINT levels, D3DFORMAT
                                .MultiSampleQuality = 0,
                                .Width = std::max(width >> level, 1u),
                                .Height = std::max(height >> level, 1u)};
-    levels_.push_back(Surface::CreateChild(*this, desc));
+    // The top level is written as soon as the texture is made; the others may
+    // never be.
+    const auto touch = level == 0 ? Surface::Touch::Now : Surface::Touch::OnFirstUse;
+    levels_.push_back(Surface::CreateChild(*this, desc, touch));
   }
 }
 

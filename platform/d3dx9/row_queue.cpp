@@ -6,7 +6,7 @@ RowQueue::RowQueue(std::size_t row_bytes, std::uint32_t rows_per_chunk, std::uin
     : row_bytes_(row_bytes),
       rows_per_chunk_(rows_per_chunk),
       chunks_(chunks),
-      memory_(row_bytes * rows_per_chunk * chunks),
+      memory_(row_bytes * rows_per_chunk * chunks, win32::PageMemory::Touch::Now),
       counts_(chunks) {}
 
 // Chunks are used in turn: the producer fills chunk produced_ % chunks_ while the
@@ -20,7 +20,7 @@ std::uint8_t* RowQueue::NextRow() noexcept {
     filling_rows_ = 0;
   }
   const std::size_t chunk = produced_ % chunks_;
-  return &memory_[(chunk * rows_per_chunk_ + filling_rows_) * row_bytes_];
+  return memory_.data() + ((chunk * rows_per_chunk_ + filling_rows_) * row_bytes_);
 }
 
 void RowQueue::RowDone() noexcept {
@@ -46,7 +46,7 @@ RowQueue::Chunk RowQueue::Take() noexcept {
   changed_.wait(lock, [this] { return closed_ || taken_ < produced_ || finished_; });
   if (closed_ || taken_ == produced_) return {};
   const std::size_t chunk = taken_ % chunks_;
-  return {&memory_[chunk * rows_per_chunk_ * row_bytes_], counts_[chunk]};
+  return {memory_.data() + chunk * rows_per_chunk_ * row_bytes_, counts_[chunk]};
 }
 
 void RowQueue::Release() noexcept {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "win32/page_memory.h"
+
 namespace d3dx9 {
 
 class RowQueue {
@@ -48,7 +50,7 @@ class RowQueue {
   std::size_t row_bytes_;
   std::uint32_t rows_per_chunk_;
   std::uint32_t chunks_;
-  std::vector<std::uint8_t> memory_;
+  win32::PageMemory memory_;  // every chunk is written, so faulted in at once
   std::vector<std::uint32_t> counts_;  // rows in each ready chunk
 
   std::mutex mutex_;

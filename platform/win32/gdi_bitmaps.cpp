@@ -44,11 +44,12 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** 
   bitmap.header.biSizeImage = static_cast<DWORD>(stride * rows);
   bitmap.strideBytes = static_cast<int>(stride);
   try {
-    bitmap.bits.assign(stride * rows, 0);
+    // Faulted in at once: a DIB section is made to be drawn into.
+    bitmap.bits = win32::PageMemory(stride * rows, win32::PageMemory::Touch::Now);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  void* bits = bitmap.bits.data();  // the vector's buffer moves with it, unchanged
+  void* bits = bitmap.bits.data();  // the pages move with it, unchanged
   const HBITMAP handle = win32::gdi::ProcessObjects().AddBitmap(std::move(bitmap));
   if (ppvBits) *ppvBits = bits;
   return handle;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <unordered_map>
 #include <variant>
-#include <vector>
 
+#include "win32/page_memory.h"
 #include "win32/surface_dc.h"
 
 namespace win32::gdi {
@@ -36,7 +36,7 @@ struct PixelPlane {
 struct Bitmap {
   BITMAPINFOHEADER header{};  // as created, with biSizeImage filled in
   int strideBytes = 0;
-  std::vector<std::uint8_t> bits;  // empty for the default bitmap
+  PageMemory bits;  // empty for the default bitmap
   HDC selectedInto = nullptr;  // the memory context it is selected into, if any
 
   bool IsDibSection() const { return !bits.empty(); }
