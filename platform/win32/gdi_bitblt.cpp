@@ -44,25 +44,36 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   const auto width = static_cast<int>(columns.length);
   const auto height = static_cast<int>(rows.length);
 
-  // Through a copy, so a context copied onto itself reads only the old pixels.
+  const int fromBytes = source->bytesPerPixel, toBytes = destination->bytesPerPixel;
+  auto copyRow = [&](const std::uint8_t* from, std::uint8_t* to, int fromStep) {
+    for (int column = 0; column < width; ++column) {
+      std::uint8_t* pixel = to + column * toBytes;
+      std::memcpy(pixel, from + column * fromStep, 3);
+      if (toBytes == 4) pixel[3] = 0;
+    }
+  };
+  auto sourceRow = [&](int row) {
+    return source->Row(static_cast<int>(rows.source) + row) + columns.source * fromBytes;
+  };
+  auto destinationRow = [&](int row) {
+    return destination->Row(static_cast<int>(rows.destination) + row) +
+           columns.destination * toBytes;
+  };
+  if (source->bits != destination->bits) {
+    for (int row = 0; row < height; ++row) copyRow(sourceRow(row), destinationRow(row), fromBytes);
+    return TRUE;
+  }
+  // A context copied onto itself goes through a copy, so it reads only the old pixels.
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
   for (int row = 0; row < height; ++row) {
-    const std::uint8_t* from = source->Row(static_cast<int>(rows.source) + row) +
-                               columns.source * source->bytesPerPixel;
+    const std::uint8_t* from = sourceRow(row);
     std::uint8_t* to = bgr.data() + static_cast<std::size_t>(row) * width * 3;
     for (int column = 0; column < width; ++column) {
-      std::memcpy(to + column * 3, from + column * source->bytesPerPixel, 3);
+      std::memcpy(to + column * 3, from + column * fromBytes, 3);
     }
   }
   for (int row = 0; row < height; ++row) {
-    const std::uint8_t* from = bgr.data() + static_cast<std::size_t>(row) * width * 3;
-    std::uint8_t* to = destination->Row(static_cast<int>(rows.destination) + row) +
-                       columns.destination * destination->bytesPerPixel;
-    for (int column = 0; column < width; ++column) {
-      std::uint8_t* pixel = to + column * destination->bytesPerPixel;
-      std::memcpy(pixel, from + column * 3, 3);
-      if (destination->bytesPerPixel == 4) pixel[3] = 0;
-    }
+    copyRow(bgr.data() + static_cast<std::size_t>(row) * width * 3, destinationRow(row), 3);
   }
   return TRUE;
 }

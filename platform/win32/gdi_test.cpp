@@ -152,6 +152,22 @@ TEST(BitBlt, ClipsToBothContexts) {
   DeleteObject(bitmap);
 }
 
+TEST(BitBlt, OntoItselfReadsOnlyThePixelsFromBefore) {
+  TestSurface surface;
+  // One column right over an overlap: a copy done in place would smear column 0.
+  ASSERT_EQ(BitBlt(surface.dc, 1, 0, TestSurface::kWidth, TestSurface::kHeight, surface.dc, 0, 0,
+                   SRCCOPY),
+            TRUE);
+  for (int y = 0; y < TestSurface::kHeight; ++y) {
+    for (int x = 0; x < TestSurface::kWidth; ++x) {
+      const std::uint8_t* p = surface.bytes.data() + y * TestSurface::kPitch + 4 * x;
+      const int from = x == 0 ? 0 : x - 1;
+      EXPECT_EQ(p[0], TestSurface::Blue(from, y)) << x << "," << y;
+      EXPECT_EQ(p[2], TestSurface::Red(from, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST(CreateDIBSection, ZeroFilledAndPpvBitsMayBeNull) {
   const BITMAPINFO info = Describe(3, 2, 24);
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
