@@ -21,6 +21,7 @@ class HeadlessFace final : public WindowFace {
   bool Open(const Window& window) override;
   void Show(const Window&) override {}
   void Close(HWND window) override;
+  void Present(const Window&, const PictureView&) override {}
   void Paint(const Window&) override {}
   std::optional<UserEvent> WaitForUserEvent() override;
   void ShowMessageBox(HWND owner, const std::string& captionUtf8,

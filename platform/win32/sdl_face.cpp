@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -61,10 +62,10 @@ SdlFace::~SdlFace() {
   sdl_->Quit();
 }
 
-SDL_Window* SdlFace::NativeOf(HWND window) const {
+SdlFace::NativeWindow* SdlFace::NativeOf(HWND window) {
   const auto found = std::find_if(windows_.begin(), windows_.end(),
                                   [&](const NativeWindow& w) { return w.handle == window; });
-  return found == windows_.end() ? nullptr : found->sdl;
+  return found == windows_.end() ? nullptr : &*found;
 }
 
 HWND SdlFace::HandleOf(Uint32 windowId) const {
@@ -80,13 +81,13 @@ bool SdlFace::Open(const Window& window) {
                                      std::max(1, window.clientWidth),
                                      std::max(1, window.clientHeight), SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) return false;
-  windows_.push_back({window.handle, sdl});
+  windows_.push_back({.handle = window.handle, .sdl = sdl, .pixels = {}});
   if (x11Connection_ < 0) x11Connection_ = X11ConnectionOf(*sdl_, sdl);
   return true;
 }
 
 void SdlFace::Show(const Window& window) {
-  if (SDL_Window* sdl = NativeOf(window.handle)) sdl_->ShowWindow(sdl);
+  if (NativeWindow* native = NativeOf(window.handle)) sdl_->ShowWindow(native->sdl);
 }
 
 void SdlFace::Close(HWND window) {
@@ -97,25 +98,38 @@ void SdlFace::Close(HWND window) {
   windows_.erase(found);
 }
 
+void SdlFace::Present(const Window& window, const PictureView& picture) {
+  NativeWindow* native = NativeOf(window.handle);
+  if (native == nullptr) return;
+  native->width = picture.width;
+  native->height = picture.height;
+  native->pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int row = 0; row < picture.height; ++row) {
+    std::memcpy(&native->pixels[static_cast<std::size_t>(row) * picture.width],
+                picture.pixels + static_cast<std::ptrdiff_t>(row) * picture.pitchBytes,
+                static_cast<std::size_t>(picture.width) * 4);
+  }
+  Paint(window);
+}
+
 void SdlFace::Paint(const Window& window) {
-  SDL_Window* sdl = NativeOf(window.handle);
-  if (sdl == nullptr) return;
-  SDL_Surface* target = sdl_->GetWindowSurface(sdl);
+  NativeWindow* native = NativeOf(window.handle);
+  if (native == nullptr) return;
+  SDL_Surface* target = sdl_->GetWindowSurface(native->sdl);
   if (target == nullptr) return;
-  const Picture& picture = window.picture;
-  if (picture.pixels.empty()) {
+  if (native->pixels.empty()) {
     // Nothing presented yet: the class's black background.
     sdl_->FillRect(target, nullptr, sdl_->MapRGB(target->format, 0, 0, 0));
   } else {
     // SDL only reads through the pointer it is given here.
     SDL_Surface* source = sdl_->CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32,
-        picture.width * 4, SDL_PIXELFORMAT_RGB888);
+        native->pixels.data(), native->width, native->height, 32, native->width * 4,
+        SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     sdl_->BlitScaled(source, nullptr, target, nullptr);
     sdl_->FreeSurface(source);
   }
-  sdl_->UpdateWindowSurface(sdl);
+  sdl_->UpdateWindowSurface(native->sdl);
 }
 
 std::optional<UserEvent> SdlFace::Translate(const SDL_Event& event) const {
@@ -185,7 +199,9 @@ std::optional<UserEvent> SdlFace::WaitForUserEvent() {
 
 void SdlFace::ShowMessageBox(HWND owner, const std::string& captionUtf8,
                              const std::string& textUtf8) {
-  if (sdl_->ShowSimpleMessageBox(0, captionUtf8.c_str(), textUtf8.c_str(), NativeOf(owner)) != 0) {
+  const NativeWindow* native = NativeOf(owner);
+  SDL_Window* parent = native ? native->sdl : nullptr;
+  if (sdl_->ShowSimpleMessageBox(0, captionUtf8.c_str(), textUtf8.c_str(), parent) != 0) {
     WriteMessageLine(captionUtf8, textUtf8);
   }
 }

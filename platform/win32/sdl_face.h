@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ class SdlFace final : public WindowFace {
   bool Open(const Window& window) override;
   void Show(const Window& window) override;
   void Close(HWND window) override;
+  void Present(const Window& window, const PictureView& picture) override;
   void Paint(const Window& window) override;
   std::optional<UserEvent> WaitForUserEvent() override;
   void ShowMessageBox(HWND owner, const std::string& captionUtf8,
@@ -39,10 +41,14 @@ class SdlFace final : public WindowFace {
   struct NativeWindow {
     HWND handle;
     SDL_Window* sdl;
+    // The last presented picture, X8R8G8B8, top row first, tightly packed.
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
   };
 
   explicit SdlFace(std::unique_ptr<SdlLibrary> sdl) : sdl_(std::move(sdl)) {}
-  SDL_Window* NativeOf(HWND window) const;
+  NativeWindow* NativeOf(HWND window);
   HWND HandleOf(Uint32 windowId) const;
   std::optional<UserEvent> Translate(const SDL_Event& event) const;
 

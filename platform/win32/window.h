@@ -1,21 +1,12 @@
 // One window as the window system keeps it: what the program gave at creation,
-// and the state the user changes (shown, minimised) plus the last presented picture.
+// and the state the user changes (shown, minimised).
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace win32 {
-
-// X8R8G8B8 pixels, top row first, tightly packed.
-struct Picture {
-  std::vector<std::uint32_t> pixels;
-  int width = 0;
-  int height = 0;
-};
 
 struct Window {
   HWND handle = nullptr;
@@ -29,7 +20,6 @@ struct Window {
   bool shown = false;
   bool minimised = false;
   bool destroying = false;  // WM_DESTROY is under way; further DestroyWindow calls are no-ops
-  Picture picture;
 
   // The client rectangle as GetClientRect reports it: empty while minimised.
   RECT ClientRect() const {

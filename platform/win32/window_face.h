@@ -5,6 +5,7 @@
 #pragma once
 
 #include "win32/window.h"
+#include "win32/window_picture.h"
 
 #include <windows.h>
 
@@ -34,7 +35,10 @@ class WindowFace {
   virtual void Show(const Window& window) = 0;
   // Closes the native window; the face forgets it.
   virtual void Close(HWND window) = 0;
-  // Draws the window's picture into its client area (called on present and on expose).
+  // Shows a presented picture in the window's client area; a face that can be
+  // asked to repaint keeps a copy.
+  virtual void Present(const Window& window, const PictureView& picture) = 0;
+  // Draws the last presented picture again, when the window was exposed.
   virtual void Paint(const Window& window) = 0;
   // Blocks until the user acts on one of the face's windows (or one needs a
   // repaint); nullopt when nothing can ever arrive again.

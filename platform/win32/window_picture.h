@@ -15,8 +15,9 @@ struct PictureView {
   int pitchBytes = 0;
 };
 
-// Copies the picture into the window's client area and keeps the copy, so the
-// window can repaint it when exposed. Returns false when the window is unknown.
+// Shows the picture in the window's client area; a window on a display keeps a
+// copy to repaint when exposed. Returns false when the window is unknown or the
+// picture is malformed.
 bool PresentPicture(HWND window, const PictureView& picture);
 
 }  // namespace win32

@@ -6,7 +6,6 @@
 #include "win32/window_frame.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace win32 {
@@ -193,16 +192,7 @@ bool WindowSystem::Present(HWND window, const PictureView& picture) {
       picture.pitchBytes < picture.width * 4) {
     return false;
   }
-  Picture& kept = target->picture;
-  kept.width = picture.width;
-  kept.height = picture.height;
-  kept.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-  for (int row = 0; row < picture.height; ++row) {
-    std::memcpy(&kept.pixels[static_cast<std::size_t>(row) * picture.width],
-                picture.pixels + static_cast<std::ptrdiff_t>(row) * picture.pitchBytes,
-                static_cast<std::size_t>(picture.width) * 4);
-  }
-  face_->Paint(*target);
+  face_->Present(*target, picture);
   return true;
 }
 
