@@ -2,6 +2,7 @@
 
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -14,9 +15,44 @@ namespace {
 
 using Kernel = void (*)(const DrawCall& call, const TriangleSetup& triangle);
 
-// attribute/w over 1/w at the pixel, as the reference rounds it.
-float Varying(const TriangleSetup& triangle, int k, double weight1, double weight2, double rhw) {
-  return static_cast<float>(triangle.varyingsOverW[k].At(weight1, weight2) / rhw);
+// A block of a span's pixels: their screen-space weights of vertices 1 and 2,
+// and which of them passed the depth test.
+struct Block {
+  int count = 0;  // pixels of the span in the block; lanes past it are not drawn
+  alignas(64) double weight1[kBlock];
+  alignas(64) double weight2[kBlock];
+  bool drawn[kBlock];
+};
+
+// The weights of the block of pixels `first`.. of the span whose edge values at
+// its start are `edges`. Edge values and steps have at most 49 and 33 bits, so
+// the sums below are exact in double and equal the integer values converted.
+void Weigh(const TriangleSetup& triangle, const EdgeValues& edges, int first, Block& block) {
+  const double start1 = static_cast<double>(edges[1] - triangle.edges[1].bias);
+  const double start2 = static_cast<double>(edges[2] - triangle.edges[2].bias);
+  const double step1 = static_cast<double>(triangle.edges[1].stepX);
+  const double step2 = static_cast<double>(triangle.edges[2].stepX);
+  for (int k = 0; k < kBlock; ++k) {
+    const double offset = first + k;
+    block.weight1[k] = (start1 + offset * step1) / triangle.area;
+    block.weight2[k] = (start2 + offset * step2) / triangle.area;
+  }
+}
+
+// attribute/w over 1/w for every lane, as the reference rounds it.
+void Varying(const TriangleSetup& triangle, int k, const Block& block, const double* rhw,
+             float* out) {
+  const LinearAttribute& attribute = triangle.varyingsOverW[k];
+  for (int lane = 0; lane < kBlock; ++lane) {
+    out[lane] = static_cast<float>(attribute.At(block.weight1[lane], block.weight2[lane]) /
+                                   rhw[lane]);
+  }
+}
+
+void Rhw(const TriangleSetup& triangle, const Block& block, double* out) {
+  for (int lane = 0; lane < kBlock; ++lane) {
+    out[lane] = triangle.rhw.At(block.weight1[lane], block.weight2[lane]);
+  }
 }
 
 // The reference's byte of a diffuse channel, round(value) clamped to 0..255.
@@ -29,7 +65,9 @@ std::uint8_t DiffuseByte(float value) {
 
 struct NoDepth {
   explicit NoDepth(const Target&) {}
-  bool Test(const TriangleSetup&, double, double, int, int) const { return true; }
+  void Test(const TriangleSetup&, int, int, Block& block) const {
+    for (int k = 0; k < kBlock; ++k) block.drawn[k] = k < block.count;
+  }
 };
 
 // D3DCMP_LESSEQUAL, writing the new depth when kWrite.
@@ -38,12 +76,18 @@ class LessEqualDepth {
  public:
   explicit LessEqualDepth(const Target& target)
       : depth_(reinterpret_cast<std::uint8_t*>(target.depth)), pitch_(target.depthPitchBytes) {}
-  bool Test(const TriangleSetup& triangle, double weight1, double weight2, int x, int y) const {
-    const std::uint16_t incoming = Quantise(triangle.z.At(weight1, weight2));
+  // Tests the block's pixels from (x, y) on.
+  void Test(const TriangleSetup& triangle, int x, int y, Block& block) const {
     auto* at = reinterpret_cast<std::uint16_t*>(depth_ + static_cast<std::ptrdiff_t>(y) * pitch_) + x;
-    if (!(incoming <= *at)) return false;
-    if constexpr (kWrite) *at = incoming;
-    return true;
+    for (int k = 0; k < kBlock; ++k) {
+      block.drawn[k] = false;
+      if (k >= block.count) continue;
+      const std::uint16_t incoming =
+          Quantise(triangle.z.At(block.weight1[k], block.weight2[k]));
+      if (!(incoming <= at[k])) continue;
+      if constexpr (kWrite) at[k] = incoming;
+      block.drawn[k] = true;
+    }
   }
 
  private:
@@ -57,21 +101,39 @@ class LessEqualDepth {
   int pitch_;
 };
 
+// Writes the drawn lanes' pixel words to the row from the block's first pixel.
+void Store(const Block& block, const std::uint32_t* words, std::uint8_t* row) {
+  for (int k = 0; k < block.count; ++k) {
+    if (block.drawn[k]) std::memcpy(row + 4 * k, &words[k], sizeof words[k]);
+  }
+}
+
+std::uint32_t WithAlpha(std::uint32_t bgra, std::uint8_t alpha) {
+  return (bgra & 0x00FFFFFFu) | std::uint32_t{alpha} << 24;
+}
+
 // Stage 0 selects its texture's colour; the alpha is the texture's or the
 // diffuse one.
 template <class Axis, bool kTextureAlpha>
 class Textured {
  public:
   explicit Textured(const DrawCall& call) : image_(*call.stages[0].texture) {}
-  Color Shade(const TriangleSetup& triangle, double weight1, double weight2) const {
-    const double rhw = triangle.rhw.At(weight1, weight2);
-    const float u = Varying(triangle, StageVarying(0), weight1, weight2, rhw);
-    const float v = Varying(triangle, StageVarying(0) + 1, weight1, weight2, rhw);
-    Color color = image_.Sample(u, v);
-    if constexpr (!kTextureAlpha) {
-      color.a = DiffuseByte(Varying(triangle, kDiffuseVarying + 3, weight1, weight2, rhw));
+  void Shade(const TriangleSetup& triangle, const Block& block, std::uint32_t* words) {
+    alignas(64) double rhw[kBlock];
+    alignas(64) float u[kBlock], v[kBlock];
+    Rhw(triangle, block, rhw);
+    Varying(triangle, StageVarying(0), block, rhw, u);
+    Varying(triangle, StageVarying(0) + 1, block, rhw, v);
+    image_.Locate(u, v);
+    if constexpr (kTextureAlpha) {
+      for (int k = 0; k < block.count; ++k) words[k] = image_.Sample(k);
+    } else {
+      alignas(64) float alpha[kBlock];
+      Varying(triangle, kDiffuseVarying + 3, block, rhw, alpha);
+      for (int k = 0; k < block.count; ++k) {
+        words[k] = WithAlpha(image_.Sample(k), DiffuseByte(alpha[k]));
+      }
     }
-    return color;
   }
 
  private:
@@ -90,18 +152,25 @@ class Bumped {
         m01_(call.stages[0].bumpEnvMat[0][1]),
         m10_(call.stages[0].bumpEnvMat[1][0]),
         m11_(call.stages[0].bumpEnvMat[1][1]) {}
-  Color Shade(const TriangleSetup& triangle, double weight1, double weight2) const {
-    const double rhw = triangle.rhw.At(weight1, weight2);
-    const float u0 = Varying(triangle, StageVarying(0), weight1, weight2, rhw);
-    const float v0 = Varying(triangle, StageVarying(0) + 1, weight1, weight2, rhw);
-    float u1 = Varying(triangle, StageVarying(1), weight1, weight2, rhw);
-    float v1 = Varying(triangle, StageVarying(1) + 1, weight1, weight2, rhw);
-    const auto [du, dv] = bump_.Sample(u0, v0);
-    u1 += m00_ * du + m10_ * dv;
-    v1 += m01_ * du + m11_ * dv;
-    Color color = image_.Sample(u1, v1);
-    color.a = DiffuseByte(Varying(triangle, kDiffuseVarying + 3, weight1, weight2, rhw));
-    return color;
+  void Shade(const TriangleSetup& triangle, const Block& block, std::uint32_t* words) {
+    alignas(64) double rhw[kBlock];
+    alignas(64) float u0[kBlock], v0[kBlock], u1[kBlock], v1[kBlock], alpha[kBlock];
+    Rhw(triangle, block, rhw);
+    Varying(triangle, StageVarying(0), block, rhw, u0);
+    Varying(triangle, StageVarying(0) + 1, block, rhw, v0);
+    Varying(triangle, StageVarying(1), block, rhw, u1);
+    Varying(triangle, StageVarying(1) + 1, block, rhw, v1);
+    Varying(triangle, kDiffuseVarying + 3, block, rhw, alpha);
+    bump_.Locate(u0, v0);
+    for (int k = 0; k < kBlock; ++k) {
+      const auto [du, dv] = bump_.Sample(k);
+      u1[k] += m00_ * du + m10_ * dv;
+      v1[k] += m01_ * du + m11_ * dv;
+    }
+    image_.Locate(u1, v1);
+    for (int k = 0; k < block.count; ++k) {
+      words[k] = WithAlpha(image_.Sample(k), DiffuseByte(alpha[k]));
+    }
   }
 
  private:
@@ -113,17 +182,20 @@ class Bumped {
 template <class Depth, class Program>
 void Run(const DrawCall& call, const TriangleSetup& triangle) {
   const Depth depth(call.target);
-  const Program program(call);
+  Program program(call);
   std::uint8_t* const color = call.target.color;
   const int pitch = call.target.colorPitchBytes;
-  Rasterise(triangle, [&](int x, int y, const EdgeValues& edges) {
-    // Screen-space weights of vertices 1 and 2 at the pixel centre.
-    const double weight1 = static_cast<double>(edges[1] - triangle.edges[1].bias) / triangle.area;
-    const double weight2 = static_cast<double>(edges[2] - triangle.edges[2].bias) / triangle.area;
-    if (!depth.Test(triangle, weight1, weight2, x, y)) return;
-    const Color c = program.Shade(triangle, weight1, weight2);
-    const std::uint8_t bgra[4] = {c.b, c.g, c.r, c.a};
-    std::memcpy(color + static_cast<std::ptrdiff_t>(y) * pitch + 4 * x, bgra, sizeof bgra);
+  RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {
+    std::uint8_t* const row = color + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int first = 0; first < count; first += kBlock) {
+      Block block;
+      block.count = std::min(kBlock, count - first);
+      Weigh(triangle, edges, first, block);
+      depth.Test(triangle, x + first, y, block);
+      alignas(64) std::uint32_t words[kBlock];
+      program.Shade(triangle, block, words);
+      Store(block, words, row + 4 * (x + first));
+    }
   });
 }
 

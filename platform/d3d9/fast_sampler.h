@@ -1,5 +1,7 @@
 // The bilinear lookups of the fast pixel path, written out for one address mode
-// and one texel layout each, so that nothing is chosen per pixel.
+// and one texel layout each, so that nothing is chosen per pixel. Coordinates
+// come a block of pixels at a time, so the arithmetic before the texel reads runs
+// in vector lanes; each lane does exactly the scalar operations.
 //
 // They give TextureSampler's results bit for bit: the same double and float
 // operations in the same order. Only provably equal forms are swapped in:
@@ -28,12 +30,30 @@ inline double SmallFloor(double x) {
   return t - static_cast<double>(t > x);
 }
 
+// Pixels handled together: every lane of a block is computed, those past the
+// span's end from coordinates that are finite but unused.
+inline constexpr int kBlock = 16;
+
 // A texel-space position along one axis: the lower and upper texel and the
 // fraction between them.
 struct AxisStep {
   int i0, i1;
   float fraction;
 };
+
+// A block of positions along one axis.
+struct AxisSteps {
+  alignas(64) int i0[kBlock];
+  alignas(64) int i1[kBlock];
+  alignas(64) float fraction[kBlock];
+};
+
+// The texel-space position the sampler starts from: u * size - 0.5, or 0 when
+// that is not finite (x - x is 0 exactly for finite x).
+inline double TexelPosition(float u, int size) {
+  const double x = static_cast<double>(u) * size - 0.5;
+  return x - x == 0.0 ? x : 0.0;
+}
 
 // Wrap on a power-of-two size.
 class WrapAxis {
@@ -44,6 +64,32 @@ class WrapAxis {
   AxisStep Locate(double x) const {
     const double q = x * inverse_;  // == x / size_: a power of two
     const double floored = std::abs(q) < 0x1p30 ? SmallFloor(q) : std::floor(q);
+    return Reduce(x, floored);
+  }
+  void LocateBlock(const float* u, AxisSteps& out) const {
+    bool large = false;
+    for (int k = 0; k < kBlock; ++k) {
+      const double x = TexelPosition(u[k], size_);
+      const double q = x * inverse_;
+      const bool small = std::abs(q) < 0x1p30;
+      large |= !small;
+      const AxisStep step = Reduce(x, SmallFloor(small ? q : 0.0));
+      out.i0[k] = step.i0;
+      out.i1[k] = step.i1;
+      out.fraction[k] = step.fraction;
+    }
+    if (large) {  // far out of the texture, where floor needs more than 31 bits
+      for (int k = 0; k < kBlock; ++k) {
+        const AxisStep step = Locate(TexelPosition(u[k], size_));
+        out.i0[k] = step.i0;
+        out.i1[k] = step.i1;
+        out.fraction[k] = step.fraction;
+      }
+    }
+  }
+
+ private:
+  AxisStep Reduce(double x, double floored) const {
     const double reduced = x - size_ * floored;
     const double r = (reduced >= 0) & (reduced <= size_) ? reduced : 0.0;
     const double x0 = SmallFloor(r);  // 0..size_
@@ -51,7 +97,6 @@ class WrapAxis {
     return {i & mask_, (i + 1) & mask_, static_cast<float>(r - x0)};
   }
 
- private:
   int size_, mask_;
   double inverse_;
 };
@@ -68,37 +113,46 @@ class ClampAxis {
     return {std::clamp(i, 0, size_ - 1), std::clamp(i + 1, 0, size_ - 1),
             static_cast<float>(r - x0)};
   }
+  void LocateBlock(const float* u, AxisSteps& out) const {
+    for (int k = 0; k < kBlock; ++k) {
+      const AxisStep step = Locate(TexelPosition(u[k], size_));
+      out.i0[k] = step.i0;
+      out.i1[k] = step.i1;
+      out.fraction[k] = step.fraction;
+    }
+  }
 
  private:
   int size_;
 };
 
-// The four texel positions and weights of a bilinear lookup at (u, v).
+// The four texel positions and weights of a bilinear lookup.
 struct BilinearFootprint {
   const std::uint8_t *row0, *row1;
   int i0, i1;
   float w00, w10, w01, w11;
 };
 
-template <class Axis>
-BilinearFootprint Footprint(const TextureLevel& level, const Axis& uAxis, const Axis& vAxis,
-                            float u, float v, int bytesPerTexel) {
-  auto finite = [](double x) { return std::isfinite(x) ? x : 0.0; };
-  const AxisStep s = uAxis.Locate(finite(static_cast<double>(u) * uAxis.Size() - 0.5));
-  const AxisStep t = vAxis.Locate(finite(static_cast<double>(v) * vAxis.Size() - 0.5));
-  const float fx = s.fraction, fy = t.fraction;
-  return {level.bits + static_cast<std::ptrdiff_t>(t.i0) * level.pitchBytes,
-          level.bits + static_cast<std::ptrdiff_t>(t.i1) * level.pitchBytes,
-          s.i0 * bytesPerTexel,
-          s.i1 * bytesPerTexel,
+// Lane k of a block's lookups, positions in bytes for texels of `bytesPerTexel`.
+inline BilinearFootprint Footprint(const TextureLevel& level, const AxisSteps& s,
+                                   const AxisSteps& t, int k, int bytesPerTexel) {
+  const float fx = s.fraction[k], fy = t.fraction[k];
+  return {level.bits + static_cast<std::ptrdiff_t>(t.i0[k]) * level.pitchBytes,
+          level.bits + static_cast<std::ptrdiff_t>(t.i1[k]) * level.pitchBytes,
+          s.i0[k] * bytesPerTexel,
+          s.i1[k] * bytesPerTexel,
           (1 - fx) * (1 - fy),
           fx * (1 - fy),
           (1 - fx) * fy,
           fx * fy};
 }
 
+// Four float lanes; arithmetic on them is the scalar arithmetic of each lane.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
 // A bilinear colour lookup in an X8R8G8B8 or A8R8G8B8 level, as
-// TextureSampler::SampleColor gives it.
+// TextureSampler::SampleColor gives it, with the four channels in lanes.
 template <class Axis>
 class ColorBilinear {
  public:
@@ -114,29 +168,39 @@ class ColorBilinear {
         v_(level.height),
         alphaFill_(level.format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u) {}
 
-  Color Sample(float u, float v) const {
-    const BilinearFootprint f = Footprint(level_, u_, v_, u, v, 4);
-    const std::uint32_t t00 = Read(f.row0 + f.i0), t10 = Read(f.row0 + f.i1);
-    const std::uint32_t t01 = Read(f.row1 + f.i0), t11 = Read(f.row1 + f.i1);
-    auto channel = [&](int shift) {
-      auto c = [shift](std::uint32_t word) { return static_cast<float>((word >> shift) & 0xFF); };
-      const float value = f.w00 * c(t00) + f.w10 * c(t10) + f.w01 * c(t01) + f.w11 * c(t11);
-      // value >= 0 (non-negative weights and texels), so floor is truncation.
-      return static_cast<std::uint8_t>(std::min(static_cast<int>(value + 0.5f), 255));
-    };
-    return {channel(16), channel(8), channel(0), channel(24)};
+  // Finds the texels of a block's coordinates, for Sample.
+  void Locate(const float* u, const float* v) {
+    u_.LocateBlock(u, s_);
+    v_.LocateBlock(v, t_);
+  }
+  // Lane k's colour as a pixel word: bytes B, G, R, A in memory order.
+  std::uint32_t Sample(int k) const {
+    const BilinearFootprint f = Footprint(level_, s_, t_, k, 4);
+    const Float4 value = f.w00 * Channels(f.row0 + f.i0) + f.w10 * Channels(f.row0 + f.i1) +
+                         f.w01 * Channels(f.row1 + f.i0) + f.w11 * Channels(f.row1 + f.i1);
+    // value >= 0 (non-negative weights and texels), so truncation is floor.
+    Int4 byte = __builtin_convertvector(value + 0.5f, Int4);
+    byte = byte > 255 ? 255 : byte;
+    return static_cast<std::uint32_t>(byte[0] | byte[1] << 8 | byte[2] << 16 | byte[3] << 24);
   }
 
  private:
-  std::uint32_t Read(const std::uint8_t* at) const {
+  // A texel's bytes B, G, R, A as floats; X8R8G8B8 reads alpha 255.
+  Float4 Channels(const std::uint8_t* at) const {
     std::uint32_t word;
     std::memcpy(&word, at, sizeof word);
-    return word | alphaFill_;
+    word |= alphaFill_;
+    const Int4 bytes = {static_cast<std::int32_t>(word & 0xFF),
+                        static_cast<std::int32_t>((word >> 8) & 0xFF),
+                        static_cast<std::int32_t>((word >> 16) & 0xFF),
+                        static_cast<std::int32_t>(word >> 24)};
+    return __builtin_convertvector(bytes, Float4);
   }
 
   const TextureLevel& level_;
   Axis u_, v_;
-  std::uint32_t alphaFill_;  // X8R8G8B8 reads alpha 255
+  std::uint32_t alphaFill_;
+  AxisSteps s_, t_;
 };
 
 // A bilinear (du, dv) lookup in a V8U8 level, as TextureSampler::SampleBump gives it.
@@ -149,14 +213,24 @@ class BumpBilinear {
            Axis::Handles(level->width) && Axis::Handles(level->height);
   }
   explicit BumpBilinear(const TextureLevel& level)
-      : level_(level), u_(level.width), v_(level.height) {}
+      : level_(level), u_(level.width), v_(level.height) {
+    // Each byte's signed value as the sampler normalises it.
+    for (int byte = 0; byte < 256; ++byte) {
+      normalised_[byte] = std::max(
+          static_cast<float>(static_cast<std::int8_t>(byte)) / 127.0f, -1.0f);
+    }
+  }
 
-  std::array<float, 2> Sample(float u, float v) const {
-    const BilinearFootprint f = Footprint(level_, u_, v_, u, v, 2);
+  // Finds the texels of a block's coordinates, for Sample.
+  void Locate(const float* u, const float* v) {
+    u_.LocateBlock(u, s_);
+    v_.LocateBlock(v, t_);
+  }
+  // Lane k's (du, dv).
+  std::array<float, 2> Sample(int k) const {
+    const BilinearFootprint f = Footprint(level_, s_, t_, k, 2);
     auto component = [&](int offset) {
-      auto n = [](std::uint8_t byte) {
-        return std::max(static_cast<float>(static_cast<std::int8_t>(byte)) / 127.0f, -1.0f);
-      };
+      auto n = [this](std::uint8_t byte) { return normalised_[byte]; };
       return f.w00 * n(f.row0[f.i0 + offset]) + f.w10 * n(f.row0[f.i1 + offset]) +
              f.w01 * n(f.row1[f.i0 + offset]) + f.w11 * n(f.row1[f.i1 + offset]);
     };
@@ -166,6 +240,8 @@ class BumpBilinear {
  private:
   const TextureLevel& level_;
   Axis u_, v_;
+  float normalised_[256];
+  AxisSteps s_, t_;
 };
 
 }  // namespace d3d9::pipeline

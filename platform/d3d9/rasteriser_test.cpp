@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -143,6 +144,31 @@ TEST(Rasteriser, UnusablePositionsDrawNothing) {
   for (const auto& triangle : cases) {
     EXPECT_TRUE(Draw(triangle, Primitive::TriangleList, D3DCULL_NONE).empty());
   }
+}
+
+TEST(Rasteriser, SpansCoverExactlyThePixelsOfThePixelWalk) {
+  // Random triangles, slivers and ones reaching far past the clip rectangle.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> near(-8, 72), far(-3000, 3000);
+  const PixelRect clip{0, 0, 64, 64};
+  int compared = 0;
+  for (int n = 0; n < 2000; ++n) {
+    auto& spread = n % 4 == 3 ? far : near;
+    pipeline::ScreenVertex v[3];
+    for (auto& vertex : v) vertex = {.x = spread(random), .y = spread(random), .z = 0.5, .rhw = 1};
+    if (n % 5 == 4) v[2].x = v[1].x + 1.0 / 512;  // a near-vertical sliver
+    TriangleSetup triangle;
+    if (!SetupTriangle(v[0], v[1], v[2], D3DCULL_NONE, clip, triangle)) continue;
+    Pixels walked, spans;
+    Rasterise(triangle, [&](int x, int y, const EdgeValues&) { walked.insert({x, y}); });
+    RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {
+      EXPECT_TRUE((edges[0] | edges[1] | edges[2]) >= 0) << "span start uncovered";
+      for (int k = 0; k < count; ++k) spans.insert({x + k, y});
+    });
+    ASSERT_EQ(spans, walked) << "triangle " << n;
+    compared += !walked.empty();
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 }  // namespace
