@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: every stage with Google Benchmark, then whole
 # runs of the program against the decode-only program. Inputs are made at run time
-# from Debian's mate-backgrounds photographs (installed when missing).
+# from Debian's mate-backgrounds photographs (installed when missing). First it
+# checks that both device types write the same bitmaps for those inputs and for
+# every image of the shared test suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,13 @@ cmake --build build-bench -j2
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 /usr/bin/python3 bench/make_inputs.py "$inputs"
+
+build-bench/bench/kalvetta-device-check "$inputs"/*
+if [ -d ../shared/testdata ]; then
+  find ../shared/testdata -type f \( -iname '*.png' -o -iname '*.bmp' -o -iname '*.tga' \
+    -o -iname '*.dds' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.ppm' -o -iname '*.pgm' \) \
+    -print0 | sort -z | xargs -0 build-bench/bench/kalvetta-device-check
+fi
 
 KALVETTA_BENCH_INPUTS=$inputs build-bench/bench/kalvetta-bench
 /usr/bin/python3 bench/compare_runs.py build-bench "$inputs" "${RUNS:-11}"
