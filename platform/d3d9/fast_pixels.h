@@ -1,15 +1,16 @@
 // The fast device's pixel stage: the per-pixel work of the common draws written
 // out once per combination of depth test, stage chain and address mode, chosen
 // at construction, so that nothing per pixel branches on state or calls through a
-// pointer. It covers
+// pointer. Each row's covered pixels come as one span, shaded in blocks whose
+// arithmetic runs in vector lanes. It covers
 //   - one stage selecting its texture's colour (the image), and
 //   - a bump stage moving the next stage's lookup, which selects its texture's
 //     colour (the lens),
 // with bilinear filtering of X8R8G8B8 / A8R8G8B8 colour and V8U8 bump levels
 // (wrap on power-of-two sizes, or clamp), the alpha from the first stage's
-// texture or from the diffuse colour, and no depth test or LESSEQUAL. Every other draw goes through the
-// reference PixelPipeline. Either way the frame is the reference pipeline's,
-// bit for bit.
+// texture or from the diffuse colour, and no depth test or LESSEQUAL. Every
+// other draw goes through the reference PixelPipeline. Either way the frame is
+// the reference pipeline's, bit for bit.
 #pragma once
 
 #include "d3d9/pipeline.h"
