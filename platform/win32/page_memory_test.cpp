@@ -1,0 +1,51 @@
+// Pages from the system: zero-filled however they are touched, and owned by
+// exactly one block after a move.
+#include "win32/page_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using win32::PageMemory;
+
+TEST(PageMemory, IsZeroFilledWritableMemoryOfTheSizeAsked) {
+  const struct {
+    std::size_t bytes;
+    PageMemory::Touch touch;
+  } cases[] = {{1, PageMemory::Touch::Now},
+               {3 * 4096 + 5, PageMemory::Touch::OnFirstUse},
+               {196'608, PageMemory::Touch::Now},
+               {std::size_t{4} << 20, PageMemory::Touch::Now}};  // huge-page advice
+  for (const auto& c : cases) {
+    PageMemory block(c.bytes, c.touch);
+    ASSERT_NE(block.data(), nullptr) << c.bytes;
+    EXPECT_EQ(block.size(), c.bytes);
+    EXPECT_TRUE(std::all_of(block.data(), block.data() + c.bytes, [](auto b) { return b == 0; }))
+        << c.bytes;
+    block.data()[c.bytes - 1] = 0xAB;
+    EXPECT_EQ(block.data()[c.bytes - 1], 0xAB);
+  }
+  EXPECT_TRUE(PageMemory(0, PageMemory::Touch::Now).empty());
+}
+
+TEST(PageMemory, AMoveHandsThePagesOver) {
+  PageMemory first(4096, PageMemory::Touch::Now);
+  first.data()[0] = 7;
+  const std::uint8_t* pages = first.data();
+  PageMemory second(std::move(first));
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(first.data(), nullptr);
+  EXPECT_EQ(second.data(), pages);
+  EXPECT_EQ(second.data()[0], 7);
+
+  PageMemory third(8192, PageMemory::Touch::OnFirstUse);
+  third = std::move(second);  // third's own pages are given back
+  EXPECT_EQ(third.data(), pages);
+  EXPECT_EQ(third.size(), 4096u);
+  EXPECT_TRUE(second.empty());
+}
+
+}  // namespace
