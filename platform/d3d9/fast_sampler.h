@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "d3d9/color.h"
 #include "d3d9/pipeline.h"
 
 namespace d3d9::pipeline {
@@ -30,8 +29,9 @@ inline double SmallFloor(double x) {
   return t - static_cast<double>(t > x);
 }
 
-// Pixels handled together: every lane of a block is computed, those past the
-// span's end from coordinates that are finite but unused.
+// Pixels handled together. Every lane of a block is computed, those past the
+// span's end too: their values are never drawn and need not be finite, and
+// every lookup still stays inside its level.
 inline constexpr int kBlock = 16;
 
 // A texel-space position along one axis: the lower and upper texel and the
