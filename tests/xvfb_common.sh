@@ -42,14 +42,17 @@ alive() { kill -0 "$1" 2> /dev/null; }
 whole_bitmap() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 196662 ]; }
 
 # A free display number, as Xvfb itself finds it (-displayfd): picking one here
-# would race with other tests starting servers at the same moment. Now and then,
-# with servers starting side by side, the display named cannot be opened; a new
-# server is started then.
+# would race with other tests starting servers at the same moment. The server must
+# not reset when its last client leaves (-noreset), or the window manager,
+# connecting just after the probe left, can find it down. Now and then, with
+# servers starting side by side, the display named still cannot be opened, or the
+# window manager does not come up on it; a new server is started then.
 start_display() {
-  local attempt server
+  local attempt server manager
   for attempt in 1 2 3; do
     : > "$work/display"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$work/display" \
+      > "$work/xvfb.log" 2>&1 &
     server=$!
     pids+=("$server")
     wait_for 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -57,16 +60,19 @@ start_display() {
     unset WAYLAND_DISPLAY
     if wait_for 5 xprop -root; then
       openbox > "$work/openbox.log" 2>&1 &
-      pids+=($!)
-      wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-        || fail "openbox did not start: $(cat "$work/openbox.log")"
-      return
+      manager=$!
+      pids+=("$manager")
+      wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && return
+      echo "openbox did not start on $DISPLAY, starting another: $(cat "$work/openbox.log")" >&2
+      kill "$manager" 2> /dev/null || true
+      wait "$manager" 2> /dev/null || true
+    else
+      echo "display $DISPLAY cannot be opened, starting another: $(cat "$work/xvfb.log")" >&2
     fi
-    echo "display $DISPLAY cannot be opened, starting another: $(cat "$work/xvfb.log")" >&2
     kill "$server" 2> /dev/null || true
     wait "$server" 2> /dev/null || true
   done
-  fail "no display could be opened"
+  fail "no display with a window manager could be started"
 }
 
 # Finds the one mapped window titled Kalvetta and sets `window`. xdotool dies of an
