@@ -30,9 +30,10 @@ void Rasterise(const TriangleSetup& triangle, Shade&& shade) {
   }
 }
 
-// The pixels of one row of the bounding rectangle, from `first`, that one edge
-// leaves covered: those k (0 <= k < count) with value + k * step >= 0. A triangle's
-// covered pixels in a row are the intersection of its three edges' runs.
+// The pixels of one row of the bounding rectangle, counted from its left end, that
+// one edge leaves covered: those k (0 <= k < count) with value + k * step >= 0,
+// where value is the edge's value at the left end. A triangle's covered pixels in
+// a row are the intersection of its three edges' runs.
 struct CoveredRun {
   std::int64_t first, last;  // inclusive; empty when first > last
 };
