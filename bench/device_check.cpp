@@ -5,7 +5,6 @@
 // usage: kalvetta-device-check FILE...
 #include <platform_testing.h>
 #include <unistd.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/winmain.h"
-#include "output/capture.h"
-#include "output/image_path.h"
-#include "render/renderer.h"
+#include "tests/program_run.h"
 
 namespace {
 
@@ -33,22 +29,9 @@ std::optional<std::vector<char>> ReadFile(const fs::path& path) {
 
 // The bitmap the program writes next to `input`, or nothing when it writes none.
 std::optional<std::vector<char>> OutputOf(const fs::path& input, bool halAvailable) {
-  Cleanup();
-  g_hWnd = nullptr;
-  g_szImagePath[0] = '\0';
-  platform_testing::ResetWindowSystem();
-  platform_testing::ResetDirect3DControls();
-  platform_testing::ForceHeadless(true);
-  platform_testing::TakeMessageBoxTexts();
+  harness::ResetAll();
   platform_testing::SetDeviceTypeAvailable(D3DDEVTYPE_HAL, halAvailable);
-
-  std::string program = "kalvetta", argument = input.string();
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  __argc = 2;
-  __argv = argv;
-  WinMain(nullptr, nullptr, nullptr, 10);
-  __argc = 0;
-  __argv = nullptr;
+  harness::RunProgram({input.string()});
 
   const fs::path output = input.parent_path() / (input.stem().string() + "_new.bmp");
   auto bytes = ReadFile(output);
@@ -82,7 +65,7 @@ int main(int argc, char** argv) {
       std::printf("differs: %s\n", argv[i]);
     }
   }
-  Cleanup();
+  harness::ResetAll();
   fs::remove_all(folder);
   std::printf("%d files, %d bitmaps written: %d differ between the device types\n", argc - 1,
               written, differing);

@@ -1,8 +1,7 @@
-// Runs the program in-process over the headless window system, and the small
-// file fixtures its tests need.
+// The program's tests: running it in-process (program_run.h), and the small file
+// fixtures they need.
 #pragma once
 
-#include <platform_testing.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -11,20 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_run.h"
+
 namespace harness {
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::vector<std::string> messageBoxes;  // UTF-8
-};
-
-// Runs `kalvetta args...` headless with the user's actions played back after
-// creation. Call ResetAll first.
-ProgramRun RunProgram(const std::vector<std::string>& args,
-                      const std::vector<platform_testing::ScriptedAction>& actions = {});
-
-// Resets the program's globals and the platform between tests.
-void ResetAll();
 
 // A window of a plain class with a 256 x 256 client area, for calling the renderer directly.
 HWND CreatePlainWindow();
