@@ -46,6 +46,12 @@ struct AxisSteps {
   alignas(64) int i0[kBlock];
   alignas(64) int i1[kBlock];
   alignas(64) float fraction[kBlock];
+
+  void Put(int k, const AxisStep& step) {
+    i0[k] = step.i0;
+    i1[k] = step.i1;
+    fraction[k] = step.fraction;
+  }
 };
 
 // The texel-space position the sampler starts from: u * size - 0.5, or 0 when
@@ -73,18 +79,10 @@ class WrapAxis {
       const double q = x * inverse_;
       const bool small = std::abs(q) < 0x1p30;
       large |= !small;
-      const AxisStep step = Reduce(x, SmallFloor(small ? q : 0.0));
-      out.i0[k] = step.i0;
-      out.i1[k] = step.i1;
-      out.fraction[k] = step.fraction;
+      out.Put(k, Reduce(x, SmallFloor(small ? q : 0.0)));
     }
     if (large) {  // far out of the texture, where floor needs more than 31 bits
-      for (int k = 0; k < kBlock; ++k) {
-        const AxisStep step = Locate(TexelPosition(u[k], size_));
-        out.i0[k] = step.i0;
-        out.i1[k] = step.i1;
-        out.fraction[k] = step.fraction;
-      }
+      for (int k = 0; k < kBlock; ++k) out.Put(k, Locate(TexelPosition(u[k], size_)));
     }
   }
 
@@ -114,12 +112,7 @@ class ClampAxis {
             static_cast<float>(r - x0)};
   }
   void LocateBlock(const float* u, AxisSteps& out) const {
-    for (int k = 0; k < kBlock; ++k) {
-      const AxisStep step = Locate(TexelPosition(u[k], size_));
-      out.i0[k] = step.i0;
-      out.i1[k] = step.i1;
-      out.fraction[k] = step.fraction;
-    }
+    for (int k = 0; k < kBlock; ++k) out.Put(k, Locate(TexelPosition(u[k], size_)));
   }
 
  private:
