@@ -1,33 +1,55 @@
-// CreateFileA, WriteFile and CloseHandle over POSIX file descriptors. Handles
-// are looked up in a table of the files this process opened, so a wrong or closed
-// handle fails cleanly. Only the creation dispositions CREATE_NEW, CREATE_ALWAYS
-// and OPEN_EXISTING and synchronous writes are covered; directories are refused.
+// CreateFileA, WriteFile, CloseHandle and GetFileInformationByHandle over POSIX file
+// descriptors. Handles are looked up in a table of the files this process opened, so
+// a wrong or closed handle fails cleanly. Covered: the creation dispositions
+// CREATE_NEW, CREATE_ALWAYS and OPEN_EXISTING, synchronous writes, and access 0 for
+// queries. Every failure sets the last error with the system's words.
+//
+// CREATE_ALWAYS for writing never writes into the file at the name: it writes a
+// ReplacementFile, which CloseHandle puts in place only when every write succeeded.
+// So a failed or interrupted save leaves the old file whole, and a link at the name
+// is replaced rather than written through. CloseHandle's result says whether the file
+// is in place.
 #include <windows.h>
 
+#include "win32/last_error.h"
+#include "win32/replacement_file.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
 #include <unordered_map>
+#include <variant>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
+using PlainFile = int;  // a descriptor
+using OpenFile = std::variant<PlainFile, std::unique_ptr<win32::ReplacementFile>>;
+
 class OpenFiles {
  public:
-  HANDLE Add(int fd) {
+  HANDLE Add(OpenFile file) {
     const std::uintptr_t handle = nextHandle_;
     nextHandle_ += kHandleStep;
-    descriptors_.emplace(handle, fd);
+    files_.emplace(handle, std::move(file));
     return reinterpret_cast<HANDLE>(handle);
   }
-  // The descriptor behind the handle, or -1.
-  int Find(HANDLE handle) const {
-    const auto found = descriptors_.find(reinterpret_cast<std::uintptr_t>(handle));
-    return found == descriptors_.end() ? -1 : found->second;
+  // The file behind the handle, or null.
+  OpenFile* Find(HANDLE handle) {
+    const auto found = files_.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == files_.end() ? nullptr : &found->second;
   }
-  void Remove(HANDLE handle) { descriptors_.erase(reinterpret_cast<std::uintptr_t>(handle)); }
+  OpenFile Take(HANDLE handle) {
+    auto node = files_.extract(reinterpret_cast<std::uintptr_t>(handle));
+    return std::move(node.mapped());
+  }
 
  private:
   // A top byte that no user-space address and no GDI handle has; never reused.
@@ -35,7 +57,7 @@ class OpenFiles {
       (std::uintptr_t{0x6F} << (8 * sizeof(void*) - 8)) | 0x10;
   static constexpr std::uintptr_t kHandleStep = 0x10;
 
-  std::unordered_map<std::uintptr_t, int> descriptors_;
+  std::unordered_map<std::uintptr_t, OpenFile> files_;
   std::uintptr_t nextHandle_ = kFirstHandle;
 };
 
@@ -50,6 +72,7 @@ int AccessFlags(DWORD access) {
   if (read && write) return O_RDWR;
   if (write) return O_WRONLY;
   if (read) return O_RDONLY;
+  if (access == 0) return O_PATH;  // a query: opens anything, without blocking or reading
   return -1;
 }
 
@@ -65,49 +88,122 @@ int DispositionFlags(DWORD disposition) {
   return -1;
 }
 
+HANDLE OpenPlain(LPCSTR name, int flags, bool isQuery) {
+  int fd;
+  do {
+    // Non-blocking, so that a FIFO cannot hang the open.
+    fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    win32::SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || (!isQuery && S_ISDIR(status.st_mode))) {
+    close(fd);
+    win32::SetLastErrorFromErrno(EISDIR);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ProcessFiles().Add(fd);
+}
+
+BOOL WritePlain(int fd, const std::uint8_t* bytes, DWORD size, DWORD* written) {
+  while (*written < size) {
+    const ssize_t n = write(fd, bytes + *written, size - *written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      win32::SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
+      return FALSE;
+    }
+    *written += static_cast<DWORD>(n);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD, HANDLE hTemplateFile) {
   const int access = AccessFlags(dwDesiredAccess);
   const int disposition = DispositionFlags(dwCreationDisposition);
-  if (!lpFileName || *lpFileName == '\0' || access < 0 || disposition < 0 || hTemplateFile) {
+  const bool isQuery = access == O_PATH;
+  if (!lpFileName || *lpFileName == '\0' || access < 0 || disposition < 0 || hTemplateFile ||
+      (isQuery && disposition != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  int fd;
-  do {
-    fd = open(lpFileName, access | disposition | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(fd);
+  try {
+    if (dwCreationDisposition == CREATE_ALWAYS && access == O_WRONLY) {
+      std::unique_ptr<win32::ReplacementFile> file = win32::ReplacementFile::Create(lpFileName);
+      return file ? ProcessFiles().Add(std::move(file)) : INVALID_HANDLE_VALUE;
+    }
+    return OpenPlain(lpFileName, access | disposition, isQuery);
+  } catch (const std::bad_alloc&) {
+    win32::SetLastErrorFromErrno(ENOMEM);
     return INVALID_HANDLE_VALUE;
   }
-  return ProcessFiles().Add(fd);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  const int fd = ProcessFiles().Find(hFile);
-  if (fd < 0 || lpOverlapped || (!lpBuffer && nNumberOfBytesToWrite > 0)) return FALSE;
+  OpenFile* file = ProcessFiles().Find(hFile);
+  if (!file || lpOverlapped || (!lpBuffer && nNumberOfBytesToWrite > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(lpBuffer);
   DWORD written = 0;
-  while (written < nNumberOfBytesToWrite) {
-    const ssize_t n = write(fd, bytes + written, nNumberOfBytesToWrite - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<DWORD>(n);
+  BOOL done;
+  if (auto* replacement = std::get_if<std::unique_ptr<win32::ReplacementFile>>(file)) {
+    std::size_t count = 0;
+    done = (*replacement)->Write(bytes, nNumberOfBytesToWrite, &count) ? TRUE : FALSE;
+    written = static_cast<DWORD>(count);
+  } else {
+    done = WritePlain(std::get<PlainFile>(*file), bytes, nNumberOfBytesToWrite, &written);
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
-  return written == nNumberOfBytesToWrite ? TRUE : FALSE;
+  return done;
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-  const int fd = ProcessFiles().Find(hObject);
-  if (fd < 0) return FALSE;
-  ProcessFiles().Remove(hObject);
+  if (!ProcessFiles().Find(hObject)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  OpenFile file = ProcessFiles().Take(hObject);
+  if (auto* replacement = std::get_if<std::unique_ptr<win32::ReplacementFile>>(&file)) {
+    return (*replacement)->Commit() ? TRUE : FALSE;
+  }
   // The descriptor is gone even when close reports an error, so never retry it.
-  return close(fd) == 0 ? TRUE : FALSE;
+  if (close(std::get<PlainFile>(file)) == 0) return TRUE;
+  win32::SetLastErrorFromErrno(errno);
+  return FALSE;
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
+                                       LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  OpenFile* file = ProcessFiles().Find(hFile);
+  if (!file || !lpFileInformation || !std::holds_alternative<PlainFile>(*file)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat status {};
+  if (fstat(std::get<PlainFile>(*file), &status) != 0) {
+    win32::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  // The device number folded to 32 bits as a volume's serial number is.
+  information.dwVolumeSerialNumber = (major(status.st_dev) << 20) ^ minor(status.st_dev);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  information.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  information.nFileSizeLow = static_cast<DWORD>(size);
+  information.nNumberOfLinks = static_cast<DWORD>(
+      std::min<std::uint64_t>(status.st_nlink, std::numeric_limits<DWORD>::max()));
+  const auto index = static_cast<std::uint64_t>(status.st_ino);
+  information.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  information.nFileIndexLow = static_cast<DWORD>(index);
+  *lpFileInformation = information;
+  return TRUE;
 }

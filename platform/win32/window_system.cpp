@@ -38,7 +38,10 @@ Window* WindowSystem::Find(HWND window) const {
 
 std::unique_ptr<WindowFace> WindowSystem::MakeFace() {
   if (!forceHeadless_ && SdlFace::DisplayNamed()) {
-    if (auto face = SdlFace::Start()) return face;
+    if (auto face = SdlFace::Start()) {
+      shownOnDisplay_ = true;
+      return face;
+    }
   }
   return std::make_unique<HeadlessFace>(script_);
 }

@@ -56,6 +56,8 @@ class WindowSystem {
   bool Present(HWND window, const PictureView& picture);
   // Shows a UTF-8 message box through the owner's face (or a face made for it).
   void ShowMessageBox(HWND owner, const std::string& captionUtf8, const std::string& textUtf8);
+  // True once a window has been shown on a display in this process.
+  bool ShownOnDisplay() const { return shownOnDisplay_; }
 
   // Test controls (platform_testing.h).
   void ForceHeadless(bool headless) { forceHeadless_ = headless; }
@@ -77,6 +79,7 @@ class WindowSystem {
   HWND focus_ = nullptr;
   char lastTyped_ = 0;  // what the last key-down taken from the queue types
   bool forceHeadless_ = false;
+  bool shownOnDisplay_ = false;
   std::deque<platform_testing::ScriptedAction> script_;
   std::vector<std::string> messageBoxTexts_;
   // Last member: it goes first, while the script it reads still exists.
