@@ -3,9 +3,11 @@
 # seeds each corpus from the shared test files of its format (copied to a temporary
 # directory), runs each target for a bounded time, and fails if any target finds a crash.
 #   FUZZ_SECONDS  time per target (default 10)
-# A few bytes of BMP RLE may legitimately describe an image at the readers' 2^28-pixel cap,
-# which takes seconds to allocate and fill under ASan; the timeout is there to catch hangs,
-# so it allows for that.
+# Each input is held to the decoding budget (platform/d3dx9/decode_budget.h): a file under
+# 64 KiB decodes or is refused within 0.5 s and 128 MiB. No single allocation may exceed
+# that memory; the time and the resident size allow for the sanitizers' own cost (about
+# four times the time, and their shadow memory and quarantine). So a small file that costs
+# more than its data can hold fails the run like a crash.
 set -eu
 
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
@@ -50,7 +52,8 @@ seed fuzz_loader 0 '*.bmp' '*.tga' '*.ppm' '*.dds' '*.jpg' '*.jpeg' '*.png'
 failed=0
 for target in $targets; do
   log=$work/$target.log
-  if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+  if "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 \
+      -malloc_limit_mb=128 -rss_limit_mb=640 -timeout=2 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$work/$target" \
       >"$log" 2>&1; then
     outcome=ok

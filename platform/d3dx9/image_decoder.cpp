@@ -8,44 +8,60 @@
 #include "d3dx9/read_ppm.h"
 #include "d3dx9/read_tga.h"
 
-#include <new>
 #include <utility>
 
 namespace d3dx9 {
 namespace {
 
-using WholeReader = std::optional<DecodedImage> (*)(FileBytes);
+using WholeReader = ReadResult (*)(FileBytes);
 using StreamingReader = ReadOutcome (*)(FileBytes, RowSink&);
 
 template <WholeReader read>
 ReadOutcome SendWhole(FileBytes bytes, RowSink& sink) {
-  std::optional<DecodedImage> image = read(bytes);
-  return image ? sink.TakeImage(std::move(*image)) : ReadOutcome::kInvalid;
+  ReadResult image = read(bytes);
+  if (!image) return ReadOutcome::Refused(image.error());
+  return sink.TakeImage(std::move(*image));
 }
+
+struct Reader {
+  const char* format;
+  StreamingReader read;
+};
 
 }  // namespace
 
-ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink) {
+ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   // Formats with a signature first; Targa and the headerless DIB have none and accept
   // only a plausible header, so they come last where they cannot claim another's file.
-  constexpr StreamingReader kReaders[] = {SendWhole<ReadBmp>, SendWhole<ReadPpm>,
-                                          SendWhole<ReadDds>, ReadJpegRows,
-                                          ReadPngRows,        SendWhole<ReadTga>,
-                                          SendWhole<ReadDib>};
-  for (const StreamingReader reader : kReaders) {
-    if (const ReadOutcome outcome = reader(bytes, sink); outcome != ReadOutcome::kInvalid) {
-      return outcome;
+  constexpr Reader kReaders[] = {
+      {"BMP", SendWhole<ReadBmp>}, {"PPM", SendWhole<ReadPpm>}, {"DDS", SendWhole<ReadDds>},
+      {"JPEG", ReadJpegRows},      {"PNG", ReadPngRows},        {"Targa", SendWhole<ReadTga>},
+      {"DIB", SendWhole<ReadDib>}};
+  Refusal first{nullptr, ReadError::kNotThisFormat};
+  for (const Reader& reader : kReaders) {
+    const ReadOutcome outcome = reader.read(bytes, sink);
+    if (outcome.kind != ReadOutcome::Kind::kRefused) return outcome;
+    if (first.format == nullptr && outcome.error != ReadError::kNotThisFormat) {
+      first = Refusal{reader.format, outcome.error};
     }
   }
-  return ReadOutcome::kInvalid;
+  *refusal = first;
+  return ReadOutcome::Refused(first.error);
 }
 
-std::optional<DecodedImage> DecodeImageFile(FileBytes bytes) {
+std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal) {
   ImageSink sink;
-  const ReadOutcome outcome = DecodeImageRows(bytes, sink);
-  if (sink.out_of_memory()) throw std::bad_alloc();
-  if (outcome != ReadOutcome::kDecoded) return std::nullopt;
+  Refusal why{nullptr, ReadError::kNotThisFormat};
+  const ReadOutcome outcome = DecodeImageRows(bytes, sink, &why);
+  if (sink.out_of_memory()) why = Refusal{nullptr, ReadError::kOutOfMemory};
+  if (refusal != nullptr) *refusal = why;
+  if (outcome.kind != ReadOutcome::Kind::kDecoded) return std::nullopt;
   return std::move(sink.image());
+}
+
+std::string DescribeRefusal(const Refusal& refusal) {
+  if (refusal.format == nullptr) return ReadErrorText(refusal.error);
+  return std::string(refusal.format) + ": " + ReadErrorText(refusal.error);
 }
 
 }  // namespace d3dx9

@@ -1,8 +1,10 @@
-// An image file opened for shared reading and mapped whole, read-only, for the
-// lifetime of the object.
+// An image file read whole into memory. It is read rather than mapped: a mapped file
+// that shrinks under the program (an editor saving it anew, a removed medium) would end
+// the process with SIGBUS, while a read just ends early and gives what was there.
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "win32/page_memory.h"
 
 #include <cstddef>
 
@@ -10,21 +12,24 @@ namespace d3dx9 {
 
 class ImageFile {
  public:
-  enum class Status { kMapped, kUnreadable, kEmpty };
+  enum class Status { kRead, kUnreadable, kNotRegular, kEmpty };
 
-  // Opens and maps `path`; anything but a readable regular file is kUnreadable.
+  // Reads `path`. A file that cannot be opened or read is kUnreadable, with
+  // system_error() saying why; a folder, FIFO or device is kNotRegular.
   explicit ImageFile(const char* path);
-  ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
   Status status() const { return status_; }
-  // The whole file while the object lives; empty unless status() is kMapped.
-  FileBytes bytes() const;
+  // The errno of a kUnreadable file.
+  int system_error() const { return error_; }
+  // The file's bytes as read; empty unless status() is kRead.
+  FileBytes bytes() const { return FileBytes(contents_.data(), size_); }
 
  private:
   Status status_ = Status::kUnreadable;
-  void* mapping_ = nullptr;
+  int error_ = 0;
+  win32::PageMemory contents_;
   std::size_t size_ = 0;
 };
 

@@ -27,18 +27,18 @@ std::uint8_t* ImageSink::NextRow() noexcept {
 ReadOutcome ImageSink::TakeImage(DecodedImage image) {
   image_ = std::move(image);
   rows_done_ = image_.height;
-  return ReadOutcome::kDecoded;
+  return ReadOutcome::Decoded();
 }
 
 ReadOutcome RowSink::TakeImage(DecodedImage image) {
-  if (!Begin(image.width, image.height, image.format)) return ReadOutcome::kStopped;
+  if (!Begin(image.width, image.height, image.format)) return ReadOutcome::Stopped();
   const std::size_t stride = std::size_t{image.width} * 4;
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const auto row = image.bgra.begin() + static_cast<std::ptrdiff_t>(y * stride);
     std::copy(row, row + static_cast<std::ptrdiff_t>(stride), NextRow());
     RowDone();
   }
-  return ReadOutcome::kDecoded;
+  return ReadOutcome::Decoded();
 }
 
 }  // namespace d3dx9

@@ -3,14 +3,23 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <cstdint>
 
 namespace d3dx9 {
 
-// What a streaming read came to. kStopped: the sink's Begin refused; kInvalid: the data
-// is not a file of this kind (or is damaged beyond use), and the sink may have seen rows.
-enum class ReadOutcome { kDecoded, kInvalid, kStopped };
+// What a streaming read came to. kRefused: the reader gave up, for `error`, and the sink
+// may have seen rows; kStopped: the sink's Begin refused.
+struct ReadOutcome {
+  enum class Kind : std::uint8_t { kDecoded, kRefused, kStopped };
+  Kind kind;
+  ReadError error;  // meaningful only when kRefused
+
+  static constexpr ReadOutcome Decoded() { return {Kind::kDecoded, ReadError::kNotThisFormat}; }
+  static constexpr ReadOutcome Refused(ReadError why) { return {Kind::kRefused, why}; }
+  static constexpr ReadOutcome Stopped() { return {Kind::kStopped, ReadError::kNotThisFormat}; }
+};
 
 // Receives one image's rows, top first, each 8-bit B, G, R, A without padding (the same
 // layout as DecodedImage). Begin may come again after rows when a reader failed and the

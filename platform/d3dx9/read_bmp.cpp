@@ -1,6 +1,7 @@
 #include "d3dx9/read_bmp.h"
 
 #include "d3dx9/byte_reader.h"
+#include "d3dx9/decode_budget.h"
 #include "d3dx9/image_pixels.h"
 
 #include <algorithm>
@@ -39,12 +40,15 @@ bool IsBitFields(std::uint32_t compression) {
   return compression == kBiBitfields || compression == kBiAlphaBitfields;
 }
 
-std::optional<InfoHeader> ReadInfoHeader(ByteReader& reader) {
+// The info header, or nullopt when the file ends inside it; `known` is false for a
+// header size no version of the format has.
+std::optional<InfoHeader> ReadInfoHeader(ByteReader& reader, bool& known) {
   InfoHeader header;
+  known = true;
   if (!reader.ReadU32(header.size)) return std::nullopt;
   switch (header.size) {
     case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-    default: return std::nullopt;
+    default: known = false; return header;
   }
   if (header.size == 12) {
     std::uint16_t width = 0, height = 0;
@@ -216,25 +220,28 @@ bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fou
   }
 }
 
-std::optional<DecodedImage> DecodeRle(FileBytes data, std::uint64_t width,
-                                      std::uint64_t height, bool four_bit,
-                                      const PaletteInfo& palette) {
-  if (!WalkRle(data, width, height, four_bit, palette.colours, nullptr)) return std::nullopt;
+ReadResult DecodeRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool four_bit,
+                     const PaletteInfo& palette) {
+  if (!WalkRle(data, width, height, four_bit, palette.colours, nullptr)) {
+    return ReadError::kCorrupt;
+  }
+  // Deltas and an early end of bitmap let a few bytes claim any size, which all has to
+  // be filled.
+  if (width * height > BudgetForFile(data.size()).max_pixels) return ReadError::kOverBudget;
   auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8,
                              palette.colours[0]);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
   WalkRle(data, width, height, four_bit, palette.colours, &*image);
-  return image;
+  return std::move(*image);
 }
 
 // Uncompressed rows: `pixels` holds every row, `stride` bytes apart (the last may lack
 // its padding).
-std::optional<DecodedImage> DecodeIndexed(FileBytes pixels, std::uint64_t stride,
-                                          std::uint64_t width, std::uint64_t height,
-                                          bool top_down, std::uint16_t bits,
-                                          const PaletteInfo& palette) {
+ReadResult DecodeIndexed(FileBytes pixels, std::uint64_t stride, std::uint64_t width,
+                         std::uint64_t height, bool top_down, std::uint16_t bits,
+                         const PaletteInfo& palette) {
   auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
   const unsigned index_mask = (1u << bits) - 1;
   for (std::uint64_t row = 0; row < height; ++row) {
     const std::uint8_t* source = pixels.data() + row * stride;
@@ -245,13 +252,12 @@ std::optional<DecodedImage> DecodeIndexed(FileBytes pixels, std::uint64_t stride
       PutColour(*image, x, y, palette.colours[(source[bit / 8] >> shift) & index_mask]);
     }
   }
-  return image;
+  return std::move(*image);
 }
 
-std::optional<DecodedImage> DecodeTrueColour(FileBytes pixels, std::uint64_t stride,
-                                             std::uint64_t width, std::uint64_t height,
-                                             bool top_down, std::uint16_t bits,
-                                             const Masks& masks) {
+ReadResult DecodeTrueColour(FileBytes pixels, std::uint64_t stride, std::uint64_t width,
+                            std::uint64_t height, bool top_down, std::uint16_t bits,
+                            const Masks& masks) {
   D3DFORMAT opaque_format = D3DFMT_X8R8G8B8;
   if (bits == 16 && masks.red.mask() == 0x7C00 && masks.green.mask() == 0x03E0 &&
       masks.blue.mask() == 0x001F) {
@@ -261,7 +267,7 @@ std::optional<DecodedImage> DecodeTrueColour(FileBytes pixels, std::uint64_t str
     opaque_format = D3DFMT_R5G6B5;
   }
   auto image = AllocateImage(width, height, opaque_format);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
   const std::uint64_t bytes_per_pixel = bits / 8;
   for (std::uint64_t row = 0; row < height; ++row) {
     const std::uint8_t* source = pixels.data() + row * stride;
@@ -286,34 +292,42 @@ std::optional<DecodedImage> DecodeTrueColour(FileBytes pixels, std::uint64_t str
     }
   }
   if (bits != 24 && masks.alpha.present()) SettleAlpha(*image, opaque_format);
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace
 
-std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
-                                           std::optional<std::uint64_t> pixel_offset) {
-  ByteReader reader(file);
-  if (!reader.Seek(info_offset)) return std::nullopt;
-  const auto header = ReadInfoHeader(reader);
-  if (!header || header->planes != 1 || !IsAcceptedEncoding(*header)) return std::nullopt;
+ReadResult ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
+                          std::optional<std::uint64_t> pixel_offset) {
   const bool headerless = !pixel_offset.has_value();
+  // Without a file header nothing but a plausible info header says that this is a
+  // bitmap, so until one is read every refusal is "not a bitmap".
+  const auto refuse_header = [headerless](ReadError error) {
+    return headerless ? ReadError::kNotThisFormat : error;
+  };
+  ByteReader reader(file);
+  if (!reader.Seek(info_offset)) return refuse_header(ReadError::kTruncated);
+  bool known = false;
+  const auto header = ReadInfoHeader(reader, known);
+  if (!header) return refuse_header(ReadError::kTruncated);
+  if (!known || header->planes != 1) return refuse_header(ReadError::kBadHeader);
+  if (!IsAcceptedEncoding(*header)) return refuse_header(ReadError::kUnsupported);
   if (headerless && header->size != 12 && header->size != 40 && header->size != 108 &&
       header->size != 124) {
-    return std::nullopt;
+    return ReadError::kNotThisFormat;
   }
   const bool top_down = header->height < 0;
   const std::uint64_t width = header->width > 0 ? static_cast<std::uint64_t>(header->width) : 0;
   const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -header->height
                                                                    : header->height);
-  if (!IsAcceptableImageSize(width, height)) return std::nullopt;
-  if (top_down && IsRle(*header)) return std::nullopt;
+  if (!IsAcceptableImageSize(width, height)) return refuse_header(ReadError::kBadSize);
+  if (top_down && IsRle(*header)) return refuse_header(ReadError::kBadHeader);
 
-  if (!reader.Seek(info_offset + header->size)) return std::nullopt;
+  if (!reader.Seek(info_offset + header->size)) return refuse_header(ReadError::kTruncated);
   std::optional<Masks> masks;
   if (header->bit_count >= 16 && header->bit_count != 24) {
     masks = ReadMasks(*header, reader);
-    if (!masks) return std::nullopt;
+    if (!masks) return refuse_header(ReadError::kBadHeader);
   }
   const std::uint64_t palette_start = info_offset + header->size + ExtraMaskBytes(*header);
   const std::uint64_t entry_size = header->size == 12 ? 3 : 4;
@@ -324,28 +338,28 @@ std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_of
   std::uint64_t pixels_at = 0;
   if (headerless) {
     const std::uint64_t declared = header->colours_used != 0 ? header->colours_used : max_entries;
-    if (declared > (indexed ? max_entries : 256)) return std::nullopt;
+    if (declared > (indexed ? max_entries : 256)) return ReadError::kNotThisFormat;
     entries = indexed ? declared : 0;
     pixels_at = palette_start + declared * entry_size;
   } else {
     pixels_at = *pixel_offset;
-    if (pixels_at < palette_start) return std::nullopt;
+    if (pixels_at < palette_start) return ReadError::kBadHeader;
     const std::uint64_t room = (pixels_at - palette_start) / entry_size;
-    if (header->colours_used > room) return std::nullopt;
+    if (header->colours_used > room) return ReadError::kBadHeader;
     if (indexed) {
       entries = std::min(header->colours_used != 0 ? header->colours_used : max_entries, room);
       entries = std::min(entries, max_entries);
     }
   }
-  if (pixels_at > file.size()) return std::nullopt;
+  if (pixels_at > file.size()) return refuse_header(ReadError::kTruncated);
   if (header->size_image != 0 && header->size_image > file.size() - pixels_at) {
-    return std::nullopt;
+    return refuse_header(ReadError::kTruncated);
   }
   PaletteInfo palette;
   if (indexed) {
-    if (entries == 0) return std::nullopt;
+    if (entries == 0) return refuse_header(ReadError::kBadHeader);
     if (!reader.Seek(palette_start) || entries * entry_size > reader.remaining()) {
-      return std::nullopt;
+      return refuse_header(ReadError::kTruncated);
     }
     palette = ReadPalette(reader, entries, entry_size);
   }
@@ -356,13 +370,13 @@ std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_of
   }
   // Each row is padded to 4 bytes; the last row need not carry its padding.
   const auto row_bits = CheckedMul(width, header->bit_count);
-  if (!row_bits) return std::nullopt;
+  if (!row_bits) return ReadError::kBadSize;
   const std::uint64_t row_bytes = (*row_bits + 7) / 8;
   const std::uint64_t stride = (*row_bits + 31) / 32 * 4;
   const auto before_last = CheckedMul(stride, height - 1);
-  if (!before_last) return std::nullopt;
+  if (!before_last) return ReadError::kBadSize;
   const auto needed = CheckedAdd(*before_last, row_bytes);
-  if (!needed || *needed > data.size()) return std::nullopt;
+  if (!needed || *needed > data.size()) return refuse_header(ReadError::kTruncated);
   if (indexed) {
     return DecodeIndexed(data, stride, width, height, top_down, header->bit_count, palette);
   }
@@ -370,17 +384,19 @@ std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_of
                           masks.value_or(Masks{}));
 }
 
-std::optional<DecodedImage> ReadBmp(FileBytes file) {
+ReadResult ReadBmp(FileBytes file) {
   ByteReader reader(file);
   std::uint8_t b = 0, m = 0;
+  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') {
+    return ReadError::kNotThisFormat;
+  }
   std::uint32_t stored_size = 0, pixel_offset = 0;
-  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M' ||
-      !reader.ReadU32(stored_size) || !reader.Skip(4) || !reader.ReadU32(pixel_offset)) {
-    return std::nullopt;
+  if (!reader.ReadU32(stored_size) || !reader.Skip(4) || !reader.ReadU32(pixel_offset)) {
+    return ReadError::kTruncated;
   }
   // Writers disagree on the stored size (0, the headers' size, the file's), but none
   // claims more than the file holds unless the file was cut short.
-  if (stored_size > file.size()) return std::nullopt;
+  if (stored_size > file.size()) return ReadError::kTruncated;
   return ReadBitmapBody(file, kFileHeaderSize, pixel_offset);
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,12 +23,13 @@
 namespace d3dx9 {
 
 // Decodes a file that starts with "BM" and whose stored size is 0 or within the file's.
-std::optional<DecodedImage> ReadBmp(FileBytes file);
+ReadResult ReadBmp(FileBytes file);
 
 // Decodes the info header at `info_offset` and what follows it. With `pixel_offset` (a BMP
 // file header's) the palette is whatever lies before the pixels; without it (a headerless
 // DIB) the palette has exactly its declared size and the pixels follow it.
-std::optional<DecodedImage> ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
-                                           std::optional<std::uint64_t> pixel_offset);
+// Without a file header, every refusal before a plausible info header is kNotThisFormat.
+ReadResult ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
+                          std::optional<std::uint64_t> pixel_offset);
 
 }  // namespace d3dx9

@@ -268,12 +268,12 @@ void DecodeMasked(FileBytes data, const Layout& layout, const Channels& channels
 
 }  // namespace
 
-std::optional<DecodedImage> ReadDds(FileBytes file) {
+ReadResult ReadDds(FileBytes file) {
   ByteReader reader(file);
   std::uint32_t magic = 0;
-  if (!reader.ReadU32(magic) || magic != FourCc("DDS ")) return std::nullopt;
+  if (!reader.ReadU32(magic) || magic != FourCc("DDS ")) return ReadError::kNotThisFormat;
   const auto header = ReadHeader(reader);
-  if (!header) return std::nullopt;
+  if (!header) return ReadError::kTruncated;
 
   std::optional<Layout> layout;
   std::uint64_t faces = 1;
@@ -283,21 +283,21 @@ std::optional<DecodedImage> ReadDds(FileBytes file) {
     std::uint32_t dxgi_format = 0, dimension = 0, misc = 0, array_size = 0;
     if (!reader.ReadU32(dxgi_format) || !reader.ReadU32(dimension) || !reader.ReadU32(misc) ||
         !reader.ReadU32(array_size) || !reader.Skip(4)) {
-      return std::nullopt;
+      return ReadError::kTruncated;
     }
-    if (dimension != kDx10Texture2d || array_size == 0) return std::nullopt;
+    if (dimension != kDx10Texture2d || array_size == 0) return ReadError::kUnsupported;
     layout = FromDxgi(dxgi_format);
     faces = std::uint64_t{array_size} * ((misc & kDx10MiscTextureCube) ? 6 : 1);
   } else {
     layout = FromPixelFormat(*header);
     if (cube) {
-      if ((header->caps2 & kCaps2AllFaces) != kCaps2AllFaces) return std::nullopt;
+      if ((header->caps2 & kCaps2AllFaces) != kCaps2AllFaces) return ReadError::kUnsupported;
       faces = 6;
     }
   }
-  if (!layout || (cube && volume)) return std::nullopt;
-  if (header->depth > 1 && !volume) return std::nullopt;
-  if (!IsAcceptableImageSize(header->width, header->height)) return std::nullopt;
+  if (!layout) return ReadError::kUnsupported;
+  if ((cube && volume) || (header->depth > 1 && !volume)) return ReadError::kBadHeader;
+  if (!IsAcceptableImageSize(header->width, header->height)) return ReadError::kBadSize;
 
   // Faces follow one another, each with its mip chain; a volume's slices follow one
   // another within each level.
@@ -305,7 +305,7 @@ std::optional<DecodedImage> ReadDds(FileBytes file) {
   std::uint64_t needed = top;
   if (volume) {
     const auto slices = CheckedMul(top, std::max<std::uint32_t>(header->depth, 1));
-    if (!slices) return std::nullopt;
+    if (!slices) return ReadError::kBadSize;
     needed = *slices;
   } else if (faces > 1) {
     const std::uint32_t levels =
@@ -317,26 +317,26 @@ std::optional<DecodedImage> ReadDds(FileBytes file) {
     }
     const auto before_last = CheckedMul(face_bytes, faces - 1);
     const auto all_faces = before_last ? CheckedAdd(*before_last, top) : std::nullopt;
-    if (!all_faces) return std::nullopt;
+    if (!all_faces) return ReadError::kBadSize;
     needed = *all_faces;
   }
-  if (needed > reader.remaining()) return std::nullopt;
+  if (needed > reader.remaining()) return ReadError::kTruncated;
   FileBytes data;
   reader.ReadBytes(top, data);
   std::optional<Channels> channels;
   if (!IsBlockCompressed(layout->encoding)) {
     channels = MakeChannels(*layout);
-    if (!channels) return std::nullopt;
+    if (!channels) return ReadError::kBadHeader;
   }
 
   auto image = AllocateImage(header->width, header->height, D3DFMT_X8R8G8B8);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
   if (channels) {
     DecodeMasked(data, *layout, *channels, *image);
   } else {
     DecodeBlocks(data, *layout, *image);
   }
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace d3dx9

@@ -17,12 +17,13 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <optional>
 
 namespace d3dx9 {
 
 // Decodes a DDS file's top level; nullopt when the bytes are not one or are refused.
-std::optional<DecodedImage> ReadDds(FileBytes file);
+ReadResult ReadDds(FileBytes file);
 
 }  // namespace d3dx9

@@ -4,7 +4,7 @@
 
 namespace d3dx9 {
 
-std::optional<DecodedImage> ReadDib(FileBytes file) {
+ReadResult ReadDib(FileBytes file) {
   return ReadBitmapBody(file, 0, std::nullopt);
 }
 

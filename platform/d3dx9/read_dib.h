@@ -5,12 +5,13 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <optional>
 
 namespace d3dx9 {
 
 // Decodes a headerless DIB; nullopt when the bytes are not one or are refused.
-std::optional<DecodedImage> ReadDib(FileBytes file);
+ReadResult ReadDib(FileBytes file);
 
 }  // namespace d3dx9

@@ -31,6 +31,7 @@ class ReadResult {
   ReadResult(DecodedImage image) : image_(std::move(image)) {}  // NOLINT: implicit by design
   ReadResult(ReadError error) : error_(error) {}                // NOLINT: implicit by design
 
+  bool has_value() const { return image_.has_value(); }
   explicit operator bool() const { return image_.has_value(); }
   DecodedImage& operator*() { return *image_; }
   const DecodedImage& operator*() const { return *image_; }

@@ -1,21 +1,27 @@
 #include "d3dx9/read_jpeg.h"
 
+#include "d3dx9/decode_budget.h"
+
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <new>
 #include <utility>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace d3dx9 {
 namespace {
 
-// Hostile progressive files can hold thousands of tiny scans; real ones have tens.
-constexpr int kMaxScans = 500;
-
 struct ErrorManager {
   jpeg_error_mgr library;  // first, so libjpeg's pointer is also ours
   std::jmp_buf jump;
+  bool over_budget = false;  // the budget, not the data, stopped the decode
+};
+
+struct ProgressMonitor {
+  jpeg_progress_mgr library;  // first, so libjpeg's pointer is also ours
+  std::uint64_t max_pixel_visits;
 };
 
 [[noreturn]] void JumpToCleanup(j_common_ptr cinfo) {
@@ -26,9 +32,39 @@ struct ErrorManager {
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
 
+// Every scan of a progressive file walks the whole image, however few bytes it has:
+// hostile files hold thousands of tiny scans, real ones tens.
 void LimitScans(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
+  const std::uint64_t pixels = std::uint64_t{decompress->image_width} * decompress->image_height;
+  if (std::uint64_t(decompress->input_scan_number) * pixels > monitor->max_pixel_visits) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->over_budget = true;
     cinfo->err->error_exit(cinfo);
+  }
+}
+
+// Why libjpeg gave up, from its last message and how far the decode had come.
+ReadError ErrorOf(const ErrorManager& errors, bool header_read) {
+  if (errors.over_budget) return ReadError::kOverBudget;
+  switch (errors.library.msg_code) {
+    case JERR_NO_BACKING_STORE:  // a buffer beyond max_memory_to_use
+    case JERR_OUT_OF_MEMORY:
+      return ReadError::kOverBudget;
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+      return ReadError::kTruncated;
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+    case JERR_EMPTY_IMAGE:
+      return ReadError::kBadSize;
+    case JERR_BAD_PRECISION:
+    case JERR_NOT_COMPILED:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_CONVERSION_NOTIMPL:
+      return ReadError::kUnsupported;
+    default:
+      return header_read ? ReadError::kCorrupt : ReadError::kBadHeader;
   }
 }
 
@@ -61,25 +97,40 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
 
 // Decodes into `sink`. Between setjmp and a jump only libjpeg's own structures and the
 // sink (reached through a reference) change, so nothing here is left indeterminate.
-ReadOutcome DecodeInto(FileBytes bytes, RowSink& sink) {
+ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sink) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  jpeg_progress_mgr progress;
-  volatile ReadOutcome failure = ReadOutcome::kInvalid;
+  ProgressMonitor progress{{}, budget.max_pixel_visits};
+  volatile ReadError refusal = ReadError::kCorrupt;
+  volatile bool header_read = false;
+  volatile bool stopped = false;
   D3DFORMAT format = D3DFMT_X8R8G8B8;
 
   cinfo.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = JumpToCleanup;
   errors.library.emit_message = IgnoreMessage;
   errors.library.output_message = IgnoreOutput;
-  progress.progress_monitor = LimitScans;
-  if (setjmp(errors.jump) != 0) goto cleanup;
+  progress.library.progress_monitor = LimitScans;
+  if (setjmp(errors.jump) != 0) {
+    refusal = ErrorOf(errors, header_read);
+    goto cleanup;
+  }
 
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = &progress.library;
+  // Buffers for progressive and multi-scan files (their coefficients) come out of this.
+  cinfo.mem->max_memory_to_use = static_cast<long>(budget.max_library_bytes);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
-  if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) goto cleanup;
+  header_read = true;
+  if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) {
+    refusal = ReadError::kBadSize;
+    goto cleanup;
+  }
+  if (std::uint64_t{cinfo.image_width} * cinfo.image_height > budget.max_pixels) {
+    refusal = ReadError::kOverBudget;
+    goto cleanup;
+  }
 
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -97,12 +148,13 @@ ReadOutcome DecodeInto(FileBytes bytes, RowSink& sink) {
       format = D3DFMT_X8R8G8B8;
       break;
     default:
+      refusal = ReadError::kUnsupported;
       goto cleanup;
   }
 
   jpeg_start_decompress(&cinfo);
   if (!sink.Begin(cinfo.output_width, cinfo.output_height, format)) {
-    failure = ReadOutcome::kStopped;
+    stopped = true;
     goto cleanup;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -117,11 +169,11 @@ ReadOutcome DecodeInto(FileBytes bytes, RowSink& sink) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return ReadOutcome::kDecoded;
+  return ReadOutcome::Decoded();
 
 cleanup:
   jpeg_destroy_decompress(&cinfo);
-  return failure;
+  return stopped ? ReadOutcome::Stopped() : ReadOutcome::Refused(refusal);
 }
 
 }  // namespace
@@ -129,16 +181,16 @@ cleanup:
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink) {
   // Every JPEG starts with SOI; checking it first keeps libjpeg away from other formats.
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
-    return ReadOutcome::kInvalid;
+    return ReadOutcome::Refused(ReadError::kNotThisFormat);
   }
-  return DecodeInto(bytes, sink);
+  return DecodeInto(bytes, BudgetForFile(bytes.size()), sink);
 }
 
-std::optional<DecodedImage> ReadJpeg(FileBytes bytes) {
+ReadResult ReadJpeg(FileBytes bytes) {
   ImageSink sink;
   const ReadOutcome outcome = ReadJpegRows(bytes, sink);
-  if (sink.out_of_memory()) throw std::bad_alloc();
-  if (outcome != ReadOutcome::kDecoded) return std::nullopt;
+  if (sink.out_of_memory()) return ReadError::kOutOfMemory;
+  if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome.error;
   return std::move(sink.image());
 }
 

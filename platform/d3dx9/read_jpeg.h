@@ -9,10 +9,11 @@
 
 namespace d3dx9 {
 
-// The image decoded with libjpeg's defaults (exact integer IDCT, fancy upsampling), or
-// nullopt when libjpeg refuses the data or the image is too large. A file that ends early
-// keeps what libjpeg decoded of it, the rest filled as libjpeg fills it.
-std::optional<DecodedImage> ReadJpeg(FileBytes bytes);
+// The image decoded with libjpeg's defaults (exact integer IDCT, fancy upsampling), or why
+// not: libjpeg refused the data, or the image, its scans or its buffers are beyond the
+// file's budget. A file that ends early keeps what libjpeg decoded of it, the rest
+// filled as libjpeg fills it.
+ReadResult ReadJpeg(FileBytes bytes);
 
 // The same decode, each row handed to `sink` as libjpeg makes it.
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink);

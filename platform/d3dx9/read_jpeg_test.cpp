@@ -15,7 +15,7 @@ using testing::MaxChannelDifference;
 using testing::ReadWholeFile;
 using testing::SharedTestdata;
 
-std::optional<DecodedImage> ReadJpegFile(const std::filesystem::path& path) {
+ReadResult ReadJpegFile(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return ReadJpeg(bytes);
 }
@@ -42,7 +42,7 @@ class JpegSuiteTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(JpegSuiteTest, MatchesDjpegOrIsRefusedWithIt) {
   const auto path = SharedTestdata("jpeg/" + GetParam());
   const std::optional<testing::RgbaPixels> reference = DecodeWithDjpeg(path);
-  const std::optional<DecodedImage> image = ReadJpegFile(path);
+  const ReadResult image = ReadJpegFile(path);
   if (!reference) {
     EXPECT_FALSE(image.has_value());
     return;
@@ -93,26 +93,37 @@ TEST(ReadJpegTest, TruncatedFileKeepsWhatLibjpegDecoded) {
   EXPECT_EQ(MaxChannelDifference(*image, *reference), 0);
 }
 
-// A progressive file whose last scan is repeated past the scan limit is refused; with a
-// few repeats (libjpeg only warns) it still decodes.
-TEST(ReadJpegTest, RefusesFilesWithTooManyScans) {
+// Every scan walks the whole image, so a file of many scans over a large claimed frame
+// costs far more than its bytes: it is refused once the scans would visit more pixels
+// than the file's budget allows. The same scans over the real small frame are cheap and
+// decode.
+TEST(ReadJpegTest, ScansBeyondTheBudgetAreRefused) {
   const std::vector<std::uint8_t> file =
       ReadWholeFile(SharedTestdata("jpeg/wuffs/peacock.progressive.jpeg"));
-  std::size_t last_scan = 0;
+  std::size_t last_scan = 0, frame = 0;
   for (std::size_t i = 0; i + 1 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] == 0xDA) last_scan = i;
+    if (file[i] == 0xFF && file[i + 1] == 0xC2 && frame == 0) frame = i;
   }
   ASSERT_GT(last_scan, 0u);
+  ASSERT_GT(frame, 0u);
   ASSERT_EQ(file[file.size() - 2], 0xFF);
   ASSERT_EQ(file[file.size() - 1], 0xD9);
-  const auto with_repeats = [&](int repeats) {
+  const auto with_repeats = [&](int repeats, bool enlarge) {
     std::vector<std::uint8_t> bytes(file.begin(), file.end() - 2);
     for (int i = 0; i < repeats; ++i) bytes.insert(bytes.end(), file.begin() + last_scan, file.end() - 2);
     bytes.insert(bytes.end(), {0xFF, 0xD9});
+    if (enlarge) {  // 2048 x 2048, within the budget's pixels but not its visits
+      bytes[frame + 5] = bytes[frame + 7] = 0x08;
+      bytes[frame + 6] = bytes[frame + 8] = 0x00;
+    }
     return bytes;
   };
-  EXPECT_TRUE(ReadJpeg(with_repeats(10)));
-  EXPECT_FALSE(ReadJpeg(with_repeats(600)));
+  EXPECT_TRUE(ReadJpeg(with_repeats(600, false)));
+  EXPECT_TRUE(ReadJpeg(with_repeats(2, true)));
+  const ReadResult refused = ReadJpeg(with_repeats(40, true));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), ReadError::kOverBudget);
 }
 
 // A 16 x 16 JPEG of one CMYK colour, written by libjpeg; with an Adobe marker the stored

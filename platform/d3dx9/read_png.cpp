@@ -4,6 +4,8 @@
 // gamma handling, hands back the stored values.
 #include "d3dx9/read_png.h"
 
+#include "d3dx9/decode_budget.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -16,11 +18,15 @@ namespace {
 struct MemoryInput {
   FileBytes bytes;
   std::size_t position = 0;
+  bool ran_out = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
   auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (length > input->bytes.size() - input->position) png_error(png, "read past the end");
+  if (length > input->bytes.size() - input->position) {
+    input->ran_out = true;
+    png_error(png, "read past the end");
+  }
   std::copy_n(input->bytes.begin() + input->position, length, out);
   input->position += length;
 }
@@ -64,18 +70,33 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
                        std::vector<png_bytep>* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
                                            IgnoreWarning);
-  if (png == nullptr) return ReadOutcome::kInvalid;
+  if (png == nullptr) return ReadOutcome::Refused(ReadError::kOutOfMemory);
   png_infop info = png_create_info_struct(png);
-  volatile bool out_of_memory = false;
-  volatile ReadOutcome failure = ReadOutcome::kInvalid;
+  // What a jump from libpng means: before the header is read, a bad header.
+  volatile ReadError refusal = ReadError::kBadHeader;
+  volatile bool stopped = false;
+  const std::uint64_t max_pixels = BudgetForFile(input->bytes.size()).max_pixels;
   std::uint32_t width = 0, height = 0;
   bool interlaced = false;
-  if (info == nullptr) goto cleanup;
-  if (setjmp(png_jmpbuf(png)) != 0) goto cleanup;
+  if (info == nullptr) {
+    refusal = ReadError::kOutOfMemory;
+    goto cleanup;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    if (input->ran_out) refusal = ReadError::kTruncated;
+    goto cleanup;
+  }
 
   png_set_read_fn(png, input, ReadFromMemory);
   png_read_info(png, info);
+  refusal = ReadError::kCorrupt;
   if (!IsAcceptableImageSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
+    refusal = ReadError::kBadSize;
+    goto cleanup;
+  }
+  if (std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) >
+      max_pixels) {
+    refusal = ReadError::kOverBudget;
     goto cleanup;
   }
   width = png_get_image_width(png, info);
@@ -86,16 +107,19 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
   RequestBgra8(png, info);
   interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != std::size_t{width} * 4) goto cleanup;
+  if (png_get_rowbytes(png, info) != std::size_t{width} * 4) {
+    refusal = ReadError::kUnsupported;
+    goto cleanup;
+  }
   if (interlaced) {
     if (!Allocate(whole, rows)) {
-      out_of_memory = true;
+      refusal = ReadError::kOutOfMemory;
       goto cleanup;
     }
     png_read_image(png, rows->data());
   }
   if (!sink.Begin(width, height, whole->format)) {
-    failure = ReadOutcome::kStopped;
+    stopped = true;
     goto cleanup;
   }
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -109,12 +133,11 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return ReadOutcome::kDecoded;
+  return ReadOutcome::Decoded();
 
 cleanup:
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-  if (out_of_memory) throw std::bad_alloc();
-  return failure;
+  return stopped ? ReadOutcome::Stopped() : ReadOutcome::Refused(refusal);
 }
 
 }  // namespace
@@ -122,7 +145,7 @@ cleanup:
 ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
   constexpr std::size_t kSignatureSize = 8;
   if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
-    return ReadOutcome::kInvalid;
+    return ReadOutcome::Refused(ReadError::kNotThisFormat);
   }
   MemoryInput input{bytes};
   DecodedImage whole;
@@ -130,11 +153,11 @@ ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
   return DecodeInto(&input, sink, &whole, &rows);
 }
 
-std::optional<DecodedImage> ReadPng(FileBytes bytes) {
+ReadResult ReadPng(FileBytes bytes) {
   ImageSink sink;
   const ReadOutcome outcome = ReadPngRows(bytes, sink);
-  if (sink.out_of_memory()) throw std::bad_alloc();
-  if (outcome != ReadOutcome::kDecoded) return std::nullopt;
+  if (sink.out_of_memory()) return ReadError::kOutOfMemory;
+  if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome.error;
   return std::move(sink.image());
 }
 

@@ -9,11 +9,11 @@
 
 namespace d3dx9 {
 
-// The stored colour values, without gamma or colour-profile correction, or nullopt when
-// libpng refuses the data (CRC errors in critical chunks included) or the image is too
-// large. Grey images give L8, any transparency (alpha channel or tRNS) A8R8G8B8, the rest
-// X8R8G8B8.
-std::optional<DecodedImage> ReadPng(FileBytes bytes);
+// The stored colour values, without gamma or colour-profile correction, or why not:
+// libpng refused the data (CRC errors in critical chunks included), or the image is
+// beyond the size cap or the file's budget. Grey images give L8, any transparency (alpha
+// channel or tRNS) A8R8G8B8, the rest X8R8G8B8.
+ReadResult ReadPng(FileBytes bytes);
 
 // The same decode, each row handed to `sink` as libpng makes it (an interlaced image's
 // rows once all its passes are read).

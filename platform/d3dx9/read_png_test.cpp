@@ -40,7 +40,7 @@ class PngSuiteTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(PngSuiteTest, DecodesLikePillowOrIsRefusedWhenCorrupt) {
   const auto path = SharedTestdata("pngsuite/" + GetParam() + ".png");
   const std::vector<std::uint8_t> file = ReadWholeFile(path);
-  const std::optional<DecodedImage> image = ReadPng(file);
+  const ReadResult image = ReadPng(file);
   if (GetParam()[0] == 'x') {
     EXPECT_FALSE(image.has_value());
     return;

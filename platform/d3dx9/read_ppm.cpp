@@ -74,48 +74,48 @@ void PutSample(DecodedImage& image, std::uint64_t sample, std::uint64_t value,
 
 }  // namespace
 
-std::optional<DecodedImage> ReadPpm(FileBytes file) {
+ReadResult ReadPpm(FileBytes file) {
   ByteReader reader(file);
   std::uint8_t p = 0, kind = 0;
   if (!reader.ReadU8(p) || !reader.ReadU8(kind) || p != 'P' || (kind != '3' && kind != '6')) {
-    return std::nullopt;
+    return ReadError::kNotThisFormat;
   }
   std::uint8_t after_magic = 0;
   if (!reader.PeekU8(after_magic) || (!IsSpace(after_magic) && after_magic != '#')) {
-    return std::nullopt;
+    return ReadError::kNotThisFormat;
   }
   Tokens tokens(reader);
   std::uint64_t width = 0, height = 0, maxval = 0;
   if (!tokens.Number(kMaxImagePixels, width) || !tokens.Number(kMaxImagePixels, height) ||
       !tokens.Number(kMaxMaxval, maxval) || maxval == 0 || !tokens.SingleSpace()) {
-    return std::nullopt;
+    return ReadError::kBadHeader;
   }
-  if (!IsAcceptableImageSize(width, height)) return std::nullopt;
+  if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
   const std::uint64_t samples = width * height * 3;
   const bool binary = kind == '6';
   const std::uint64_t sample_bytes = maxval > 255 ? 2 : 1;
   // An ASCII sample takes at least a digit and a separator (the last needs no separator).
   const std::uint64_t least_data = binary ? samples * sample_bytes : samples * 2 - 1;
-  if (least_data > reader.remaining()) return std::nullopt;
+  if (least_data > reader.remaining()) return ReadError::kTruncated;
 
   auto image = AllocateImage(width, height, D3DFMT_X8R8G8B8);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
   for (std::uint64_t i = 0; i < samples; ++i) {
     std::uint64_t value = 0;
     if (binary) {
       std::uint8_t byte = 0;
       std::uint16_t word = 0;
       if (sample_bytes == 1 ? !reader.ReadU8(byte) : !reader.ReadU16BigEndian(word)) {
-        return std::nullopt;
+        return ReadError::kTruncated;
       }
       value = sample_bytes == 1 ? byte : word;
-      if (value > maxval) return std::nullopt;
+      if (value > maxval) return ReadError::kCorrupt;
     } else if (!tokens.Number(maxval, value)) {
-      return std::nullopt;
+      return ReadError::kCorrupt;
     }
     PutSample(*image, i, value, maxval);
   }
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace d3dx9

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <optional>
 
 namespace d3dx9 {
 
 // Decodes a P3 or P6 file; nullopt when the bytes are not one or are refused.
-std::optional<DecodedImage> ReadPpm(FileBytes file);
+ReadResult ReadPpm(FileBytes file);
 
 }  // namespace d3dx9

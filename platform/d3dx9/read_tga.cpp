@@ -1,6 +1,7 @@
 #include "d3dx9/read_tga.h"
 
 #include "d3dx9/byte_reader.h"
+#include "d3dx9/decode_budget.h"
 #include "d3dx9/image_pixels.h"
 
 #include <array>
@@ -132,10 +133,12 @@ class PixelPlacer {
 
 }  // namespace
 
-std::optional<DecodedImage> ReadTga(FileBytes file) {
+ReadResult ReadTga(FileBytes file) {
   ByteReader reader(file);
+  // With no signature, only a consistent header says that this is a Targa file.
   const auto header = ReadHeader(reader);
-  if (!header || !IsConsistent(*header) || !reader.Skip(header->id_length)) return std::nullopt;
+  if (!header || !IsConsistent(*header)) return ReadError::kNotThisFormat;
+  if (!reader.Skip(header->id_length)) return ReadError::kTruncated;
 
   const bool top_bit_is_alpha = header->attribute_bits() > 0;
   std::array<Colour, 256> map;  // indices outside the file's map stay opaque black
@@ -144,7 +147,7 @@ std::optional<DecodedImage> ReadTga(FileBytes file) {
     const unsigned entry_bytes = (header->map_entry_bits + 7) / 8;
     FileBytes entries;
     if (!reader.ReadBytes(std::uint64_t{header->map_length} * entry_bytes, entries)) {
-      return std::nullopt;
+      return ReadError::kTruncated;
     }
     for (unsigned i = 0; i < header->map_length; ++i) {
       const unsigned index = header->map_first + i;
@@ -160,7 +163,9 @@ std::optional<DecodedImage> ReadTga(FileBytes file) {
   // Each RLE packet costs at least its header byte and one value, and covers at most 128.
   const std::uint64_t least_data =
       header->rle() ? (pixel_count + 127) / 128 * (1 + pixel_bytes) : pixel_count * pixel_bytes;
-  if (least_data > reader.remaining()) return std::nullopt;
+  if (least_data > reader.remaining()) return ReadError::kTruncated;
+  if (!IsAcceptableImageSize(header->width, header->height)) return ReadError::kBadSize;
+  if (pixel_count > BudgetForFile(file.size()).max_pixels) return ReadError::kOverBudget;
 
   bool has_alpha = false;
   D3DFORMAT opaque_format = D3DFMT_X8R8G8B8;
@@ -178,7 +183,7 @@ std::optional<DecodedImage> ReadTga(FileBytes file) {
       break;
   }
   auto image = AllocateImage(header->width, header->height, opaque_format);
-  if (!image) return std::nullopt;
+  if (!image) return ReadError::kOutOfMemory;
 
   const auto colour_of = [&](const std::uint8_t* value) {
     if (kind == Kind::kColourMapped) return map[value[0]];
@@ -195,13 +200,13 @@ std::optional<DecodedImage> ReadTga(FileBytes file) {
     std::uint64_t index = 0;
     while (index < pixel_count) {
       std::uint8_t packet = 0;
-      if (!reader.ReadU8(packet)) return std::nullopt;
+      if (!reader.ReadU8(packet)) return ReadError::kTruncated;
       const unsigned count = (packet & 0x7F) + 1u;
-      if (count > pixel_count - index) return std::nullopt;
+      if (count > pixel_count - index) return ReadError::kCorrupt;
       const bool run = (packet & 0x80) != 0;
       FileBytes values;
       if (!reader.ReadBytes(std::uint64_t{run ? 1u : count} * pixel_bytes, values)) {
-        return std::nullopt;
+        return ReadError::kTruncated;
       }
       for (unsigned i = 0; i < count; ++i) {
         placer.Put(index++, colour_of(&values[run ? 0 : i * pixel_bytes]));
@@ -217,7 +222,7 @@ std::optional<DecodedImage> ReadTga(FileBytes file) {
       SettleAlpha(*image, opaque_format);
     }
   }
-  return image;
+  return std::move(*image);
 }
 
 }  // namespace d3dx9

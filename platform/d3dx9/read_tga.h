@@ -16,12 +16,13 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <optional>
 
 namespace d3dx9 {
 
 // Decodes a Targa file; nullopt when the bytes are not one or are refused.
-std::optional<DecodedImage> ReadTga(FileBytes file);
+ReadResult ReadTga(FileBytes file);
 
 }  // namespace d3dx9

@@ -1,11 +1,17 @@
-// Files that claim a huge image but hold almost no data must be refused before any
-// allocation for the image. The replaced global operator new records the largest request.
+// Files that claim a huge image but hold almost no data must be refused, for the named
+// reason, before any allocation for the image. The replaced global operator new records
+// the largest request.
 #include "d3dx9/bitmap_test_fixture.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
 #include "d3dx9/read_dib.h"
+#include "d3dx9/read_jpeg.h"
+#include "d3dx9/read_png.h"
 #include "d3dx9/read_ppm.h"
 #include "d3dx9/read_tga.h"
+#include "d3dx9/reader_test_support.h"
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +57,9 @@ using testing::BitmapSpec;
 
 struct HugeClaim {
   const char* name;
-  std::function<std::optional<DecodedImage>(FileBytes)> read;
+  std::function<ReadResult(FileBytes)> read;
   std::vector<std::uint8_t> bytes;
+  ReadError expected;
 };
 
 std::ostream& operator<<(std::ostream& out, const HugeClaim& c) { return out << c.name; }
@@ -65,7 +72,10 @@ BitmapSpec Huge(std::uint16_t bits, std::uint32_t compression, std::vector<std::
   spec.width = spec.height = 16384;
   spec.bit_count = bits;
   spec.compression = compression;
-  if (bits == 8) spec.palette = {{1, 2, 3, 0}};
+  if (bits <= 8) {
+    spec.palette = {{1, 2, 3, 0}};
+    spec.colours_used = 1;
+  }
   spec.pixels = std::move(data);
   return spec;
 }
@@ -97,11 +107,43 @@ std::vector<std::uint8_t> HugeDxt1() {
   return dds;
 }
 
+// An interlaced RGB PNG of 16384 x 16384 whose data is one empty zlib stream.
+std::vector<std::uint8_t> HugeInterlacedPng() {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, std::vector<std::uint8_t> data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(length >> shift));
+    data.insert(data.begin(), type, type + 4);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+    png.insert(png.end(), data.begin(), data.end());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(crc >> shift));
+  };
+  chunk("IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 2, 0, 0, 1});
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return png;
+}
+
+// A progressive JPEG of the suite with the frame's size rewritten to 16384 x 16384.
+std::vector<std::uint8_t> HugeProgressiveJpeg() {
+  std::vector<std::uint8_t> jpeg = testing::ReadTestFile("jpeg/wuffs/peacock.progressive.jpeg");
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+      jpeg[i + 5] = jpeg[i + 7] = 0x40;
+      jpeg[i + 6] = jpeg[i + 8] = 0x00;
+      break;
+    }
+  }
+  return jpeg;
+}
+
 class HugeClaimTest : public ::testing::TestWithParam<HugeClaim> {};
 
 TEST_P(HugeClaimTest, IsRefusedBeforeAllocatingTheImage) {
   largest_request = 0;
-  EXPECT_FALSE(GetParam().read(GetParam().bytes).has_value());
+  const ReadResult result = GetParam().read(GetParam().bytes);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), GetParam().expected) << ReadErrorText(result.error());
   EXPECT_LT(largest_request.load(), std::size_t{1} << 20);
 }
 
@@ -114,15 +156,27 @@ TEST(AllocationProbe, SeesTheAllocationOfAnAcceptedImage) {
   EXPECT_GE(largest_request.load(), std::size_t{1024} * 1024 * 4);
 }
 
+// The RLE cases end their data at once with an end of bitmap: a sound stream whose
+// image is all unset, so only the budget stops them.
 INSTANTIATE_TEST_SUITE_P(Readers, HugeClaimTest, ::testing::Values(
-    HugeClaim{"Bmp24Bit", ReadBmp, testing::BmpFile(Huge(24, 0, {1, 2, 3, 4}))},
-    HugeClaim{"BmpRle8WithoutEnd", ReadBmp, testing::BmpFile(Huge(8, 1, {255, 0, 255, 0, 0, 0}))},
-    HugeClaim{"Dib8Bit", ReadDib, testing::InfoAndPixels(Huge(8, 0, {0, 0, 0, 0}))},
-    HugeClaim{"TgaRaw", ReadTga, HugeTga(2)},
-    HugeClaim{"TgaRle", ReadTga, HugeTga(10)},
-    HugeClaim{"PpmBinary", ReadPpm, Bytes("P6 16384 16384 255\n\x01\x02\x03\x04")},
-    HugeClaim{"PpmAscii", ReadPpm, Bytes("P3 16384 16384 255\n1 2 3 4 5 6")},
-    HugeClaim{"DdsDxt1", ReadDds, HugeDxt1()}));
+    HugeClaim{"Bmp24Bit", ReadBmp, testing::BmpFile(Huge(24, 0, {1, 2, 3, 4})), ReadError::kTruncated},
+    HugeClaim{"BmpRle8WithoutEnd", ReadBmp, testing::BmpFile(Huge(8, 1, {255, 0, 255, 0, 0, 0})),
+              ReadError::kCorrupt},
+    HugeClaim{"BmpRle8EndsAtOnce", ReadBmp, testing::BmpFile(Huge(8, 1, {0, 1})),
+              ReadError::kOverBudget},
+    HugeClaim{"BmpRle4EndsAtOnce", ReadBmp, testing::BmpFile(Huge(4, 2, {0, 1})),
+              ReadError::kOverBudget},
+    HugeClaim{"DibRle8EndsAtOnce", ReadDib, testing::InfoAndPixels(Huge(8, 1, {0, 1})),
+              ReadError::kOverBudget},
+    HugeClaim{"Dib8Bit", ReadDib, testing::InfoAndPixels(Huge(8, 0, {0, 0, 0, 0})),
+              ReadError::kNotThisFormat},
+    HugeClaim{"TgaRaw", ReadTga, HugeTga(2), ReadError::kTruncated},
+    HugeClaim{"TgaRle", ReadTga, HugeTga(10), ReadError::kTruncated},
+    HugeClaim{"PpmBinary", ReadPpm, Bytes("P6 16384 16384 255\n\x01\x02\x03\x04"), ReadError::kTruncated},
+    HugeClaim{"PpmAscii", ReadPpm, Bytes("P3 16384 16384 255\n1 2 3 4 5 6"), ReadError::kTruncated},
+    HugeClaim{"DdsDxt1", ReadDds, HugeDxt1(), ReadError::kTruncated},
+    HugeClaim{"PngInterlaced", ReadPng, HugeInterlacedPng(), ReadError::kOverBudget},
+    HugeClaim{"JpegProgressive", ReadJpeg, HugeProgressiveJpeg(), ReadError::kOverBudget}));
 
 }  // namespace
 }  // namespace d3dx9

@@ -1,4 +1,4 @@
-// The kit's texture loader: the file mapped, decoded row by row straight into the top
+// The kit's texture loader: the file read, decoded row by row straight into the top
 // level of the device's texture, the lower levels made when first used. Images in the
 // 16-bit formats take the whole-image way: decoded to levels without the device, then
 // the device's texture made and filled.
@@ -12,10 +12,13 @@
 #include "d3dx9/texel_conversion.h"
 #include "d3dx9/texture_levels.h"
 #include "d3dx9/top_level_stream.h"
+#include "win32/last_error.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace d3dx9 {
 namespace {
@@ -71,24 +74,35 @@ HRESULT DeferLowerLevels(IDirect3DTexture9* texture) {
   return D3D_OK;
 }
 
+// Sets the thread's last error to why the file gives no texture.
+void SayWhy(std::string_view reason) { win32::SetLastErrorWithReason(ERROR_INVALID_DATA, reason); }
+
 HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
                               IDirect3DTexture9** texture_out) {
   const ImageFile file(path);
   switch (file.status()) {
     case ImageFile::Status::kUnreadable:
+      win32::SetLastErrorFromErrno(file.system_error());
+      return D3DXERR_INVALIDDATA;
+    case ImageFile::Status::kNotRegular:
+      SayWhy("not a regular file");
       return D3DXERR_INVALIDDATA;
     case ImageFile::Status::kEmpty:
+      SayWhy("the file is empty");
       return D3DERR_INVALIDCALL;
-    case ImageFile::Status::kMapped:
+    case ImageFile::Status::kRead:
       break;
   }
   TopLevelStream stream(device);
-  switch (DecodeImageRows(file.bytes(), stream)) {
-    case ReadOutcome::kInvalid:
-      return D3DXERR_INVALIDDATA;
-    case ReadOutcome::kStopped:
+  Refusal refusal{nullptr, ReadError::kNotThisFormat};
+  const ReadOutcome outcome = DecodeImageRows(file.bytes(), stream, &refusal);
+  switch (outcome.kind) {
+    case ReadOutcome::Kind::kRefused:
+      SayWhy(DescribeRefusal(refusal));
+      return refusal.error == ReadError::kOutOfMemory ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;
+    case ReadOutcome::Kind::kStopped:
       return stream.failure();
-    case ReadOutcome::kDecoded:
+    case ReadOutcome::Kind::kDecoded:
       break;
   }
   TexturePointer texture;
@@ -101,15 +115,29 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
   return D3D_OK;
 }
 
+// The words for a failure that no step above explained: the device's own.
+void SayWhyNotMade(HRESULT result) {
+  char words[64];
+  std::snprintf(words, sizeof(words), "the texture cannot be made (0x%08X)",
+                static_cast<unsigned>(result));
+  win32::SetLastErrorWithReason(result == E_OUTOFMEMORY ? ERROR_NOT_ENOUGH_MEMORY
+                                                        : ERROR_INVALID_DATA,
+                                result == E_OUTOFMEMORY ? "out of memory" : words);
+}
+
 }  // namespace
 }  // namespace d3dx9
 
 HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                           LPDIRECT3DTEXTURE9* ppTexture) {
   if (pDevice == nullptr || pSrcFile == nullptr || ppTexture == nullptr) return D3DERR_INVALIDCALL;
+  SetLastError(ERROR_SUCCESS);
+  HRESULT result;
   try {
-    return d3dx9::CreateTextureFromFile(pDevice, pSrcFile, ppTexture);
+    result = d3dx9::CreateTextureFromFile(pDevice, pSrcFile, ppTexture);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    result = E_OUTOFMEMORY;
   }
+  if (FAILED(result) && GetLastError() == ERROR_SUCCESS) d3dx9::SayWhyNotMade(result);
+  return result;
 }

@@ -10,7 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace d3dx9 {
 namespace {
@@ -116,7 +119,15 @@ struct FailureCase {
   std::vector<std::uint8_t> contents;  // the file, when there is one
   bool exists;
   HRESULT expected;
+  std::string reason;  // what FormatMessageA gives for the last error
 };
+
+std::string LastErrorWords() {
+  char words[256];
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, GetLastError(), 0, words, sizeof(words), nullptr);
+  return std::string(words, length);
+}
 
 class TextureLoaderFailureTest : public TextureLoaderTest,
                                  public ::testing::WithParamInterface<FailureCase> {};
@@ -127,6 +138,7 @@ TEST_P(TextureLoaderFailureTest, FailsWithTheKitsCodeAndLeavesTheVariableAlone) 
   const std::filesystem::path path = c.exists ? file.path() : file.path().parent_path() / "absent.png";
   const int objects_before = platform_testing::LiveDirect3DObjects();
   EXPECT_EQ(Load(path), c.expected);
+  EXPECT_EQ(LastErrorWords(), c.reason);
   EXPECT_EQ(texture_, kUntouched);
   EXPECT_EQ(platform_testing::LiveDirect3DObjects(), objects_before);  // no texture left behind
 }
@@ -137,12 +149,16 @@ std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(),
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextureLoaderFailureTest,
-    ::testing::Values(FailureCase{"missing", {}, false, D3DXERR_INVALIDDATA},
-                      FailureCase{"empty", {}, true, D3DERR_INVALIDCALL},
+    ::testing::Values(FailureCase{"missing", {}, false, D3DXERR_INVALIDDATA,
+                                  "No such file or directory"},
+                      FailureCase{"empty", {}, true, D3DERR_INVALIDCALL, "the file is empty"},
                       FailureCase{"garbage", Bytes("this is no picture at all, only text\n"), true,
-                                  D3DXERR_INVALIDDATA},
+                                  D3DXERR_INVALIDDATA, "not an image of a known kind"},
                       FailureCase{"png_signature_only", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, true,
-                                  D3DXERR_INVALIDDATA}),
+                                  D3DXERR_INVALIDDATA, "PNG: the file ends before its pixels do"},
+                      FailureCase{"bmp_of_an_unknown_version",
+                                  {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x29, 0, 0, 0},
+                                  true, D3DXERR_INVALIDDATA, "BMP: the header is malformed"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
@@ -151,7 +167,33 @@ TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
   EXPECT_EQ(texture_, kUntouched);
   ASSERT_EQ(mkfifo(file.path().c_str(), 0600), 0);
   EXPECT_EQ(Load(file.path()), D3DXERR_INVALIDDATA);  // returns at once: nobody writes to it
+  EXPECT_EQ(LastErrorWords(), "not a regular file");
   EXPECT_EQ(texture_, kUntouched);
+}
+
+// An editor saving the file anew while it is loaded: the file is cut short and written
+// again over and over. Each load gives a picture or a refusal, never a signal.
+TEST_F(TextureLoaderTest, AFileThatShrinksWhileItIsReadGivesAPictureOrARefusal) {
+  const std::vector<std::uint8_t> png = testing::ReadWholeFile(SharedTestdata("pngsuite/basn2c16.png"));
+  const TempFile file("changing.png", png);
+  std::atomic<bool> done = false;
+  std::thread editor([&] {
+    for (std::size_t cut = 0; !done; cut = (cut + 97) % png.size()) {
+      std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(cut));
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const HRESULT result = Load(file.path());
+    if (result == D3D_OK) {
+      texture_->Release();
+    } else {
+      EXPECT_TRUE(result == D3DXERR_INVALIDDATA || result == D3DERR_INVALIDCALL) << result;
+    }
+    texture_ = nullptr;
+  }
+  done = true;
+  editor.join();
 }
 
 TEST_F(TextureLoaderTest, NullArgumentsAreAnInvalidCall) {

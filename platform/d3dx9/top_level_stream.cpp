@@ -84,7 +84,7 @@ ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
   Stop();
   collecting_ = false;
   whole_ = std::move(image);
-  return ReadOutcome::kDecoded;
+  return ReadOutcome::Decoded();
 }
 
 HRESULT TopLevelStream::Finish(TexturePointer* texture) {

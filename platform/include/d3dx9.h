@@ -20,7 +20,10 @@ struct D3DXMATRIX : D3DMATRIX {
 // Loads an image file into a managed texture: sizes rounded up to powers of two,
 // the full mip chain, the format taken from the image. On failure the texture
 // variable is left untouched: D3DXERR_INVALIDDATA for a missing, unreadable or
-// unrecognised file, D3DERR_INVALIDCALL for an empty one.
+// unrecognised file, D3DERR_INVALIDCALL for an empty one; the thread's last error then
+// holds the reason, in words through FormatMessageA (the system's for a file that
+// cannot be read, the reader's for one it refuses, such as "PNG: the file ends before
+// its pixels do").
 HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                           LPDIRECT3DTEXTURE9* ppTexture);
 
