@@ -1,5 +1,6 @@
 #include <d3dx9.h>
 
+#include "output/failure_report.h"
 #include "output/image_path.h"
 #include "render/renderer.h"
 
@@ -108,7 +109,10 @@ void InitScene()
         g_pImageTexture->Release();
         g_pImageTexture = NULL;
     }
-    D3DXCreateTextureFromFileA(g_pd3dDevice, g_szImagePath, &g_pImageTexture);
+    // An image that cannot be loaded leaves the texture empty and the picture black;
+    // the user is told why.
+    if (FAILED(D3DXCreateTextureFromFileA(g_pd3dDevice, g_szImagePath, &g_pImageTexture)))
+        ReportLastError(g_szImagePath);
 
     CreateSphereBumpMap(256, 256);
     CreateScreenQuad();

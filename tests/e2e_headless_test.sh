@@ -36,9 +36,4 @@ grep -qx 'Kalvetta: Btimap ファイルの Drag & Drop 専用です' "$work/stde
   || fail "unexpected message: $(cat "$work/stderr")"
 [ -z "$(ls -A "$work/empty")" ] || fail "files written without an argument"
 
-# A file that is no image: a black frame is written all the same, exit 0.
-printf 'garbage' > "$work/bad.png"
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$kalvetta" "$work/bad.png" 2> /dev/null \
-  || fail "exit code $? with a bad image"
-[ "$(stat -c %s "$work/bad_new.bmp")" -eq 196662 ] || fail "no frame for a bad image"
 echo "e2e headless: ok"

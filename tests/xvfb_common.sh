@@ -129,12 +129,14 @@ minimise_and_restore() {
   wait_for 10 program_waiting || fail "the program did not come to rest after the restore"
 }
 
+# Waits for the program to end with exit code 0 after $1, having said nothing, or
+# exactly the line $2 when given.
 expect_clean_exit() {
   wait_for 20 sh -c "! kill -0 $program" || fail "the program is still running after $1"
   local status=0
   wait "$program" || status=$?
   [ "$status" -eq 0 ] || fail "exit code $status after $1"
-  [ ! -s "$work/stderr" ] || fail "unexpected output after $1"
+  [ "$(cat "$work/stderr")" = "${2:-}" ] || fail "unexpected output after $1"
 }
 
 # Takes a screenshot of the window's client area as PNG into $1 and checks that

@@ -4,7 +4,8 @@
 # pixel for pixel, the frame it saved; a minimise and restore writes exactly the
 # next file of the chain and shows it; an ordinary key does nothing; Esc, Alt+F4
 # and the window manager's close request end it with exit code 0; under a path of
-# the longest length it holds, the first file is written and the next skipped.
+# the longest length it holds, the first file is written and the next skipped, with
+# a line that says so.
 # Arguments: the program, the sample picture, the folder for the screenshots.
 set -euo pipefail
 kalvetta=$1
@@ -81,5 +82,6 @@ expect_window_shows "$work/long.png" "$long/photo_new.bmp"
 listed=$(cd "$long" && LC_ALL=C ls -1A)
 [ "$listed" = "$(printf '%s\n' photo.jpg photo_new.bmp)" ] || fail "under the long path: $listed"
 press_key Escape
-expect_clean_exit "Esc under the long path"
+expect_clean_exit "Esc under the long path" \
+  "Kalvetta: $long/photo_new.bmp: the output name would be too long; not written"
 echo "xvfb window: ok"
