@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: every stage with Google Benchmark, then whole
-# runs of the program against the decode-only program. Inputs are made at run time
+# runs of the program against the decode-only program, and the program on small
+# hostile files. Inputs are made at run time
 # from Debian's mate-backgrounds photographs (installed when missing). First it
 # checks that both device types write the same bitmaps for those inputs and for
 # every image of the shared test suites.
@@ -26,6 +27,9 @@ if [ -d ../shared/testdata ]; then
     -o -iname '*.dds' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.ppm' -o -iname '*.pgm' \) \
     -print0 | sort -z | xargs -0 build-bench/bench/kalvetta-device-check
 fi
+
+# Small hostile files: each must be decoded or refused within the decoding budget.
+/usr/bin/python3 bench/bombs.py build-bench/kalvetta
 
 KALVETTA_BENCH_INPUTS=$inputs build-bench/bench/kalvetta-bench
 /usr/bin/python3 bench/compare_runs.py build-bench "$inputs" "${RUNS:-11}"

@@ -13,7 +13,7 @@ const char* ReadErrorText(ReadError error) {
     case ReadError::kBadSize:
       return "the image has no pixels or too many";
     case ReadError::kOverBudget:
-      return "the image is larger than the file's data can hold";
+      return "the image claims more than the file's data can hold";
     case ReadError::kTruncated:
       return "the file ends before its pixels do";
     case ReadError::kCorrupt:
