@@ -42,8 +42,9 @@ std::uint8_t Widen(unsigned value, unsigned bits) {
 }
 
 // One texel as R, G, B, A bytes, opaque for formats without alpha.
+// Reads only the texel's own bytes: a level's last texel may end its memory.
 void AppendRgba(D3DFORMAT format, const std::uint8_t* texel, std::vector<std::uint8_t>& out) {
-  const unsigned word16 = texel[0] | texel[1] << 8;
+  const auto word16 = [texel] { return unsigned{texel[0]} | unsigned{texel[1]} << 8; };
   switch (format) {
     case D3DFMT_A8R8G8B8:
       out.insert(out.end(), {texel[2], texel[1], texel[0], texel[3]});
@@ -52,10 +53,10 @@ void AppendRgba(D3DFORMAT format, const std::uint8_t* texel, std::vector<std::ui
       out.insert(out.end(), {texel[2], texel[1], texel[0], 255});
       return;
     case D3DFMT_R5G6B5:
-      out.insert(out.end(), {Widen(word16 >> 11, 5), Widen(word16 >> 5 & 63, 6), Widen(word16 & 31, 5), 255});
+      out.insert(out.end(), {Widen(word16() >> 11, 5), Widen(word16() >> 5 & 63, 6), Widen(word16() & 31, 5), 255});
       return;
     case D3DFMT_X1R5G5B5:
-      out.insert(out.end(), {Widen(word16 >> 10 & 31, 5), Widen(word16 >> 5 & 31, 5), Widen(word16 & 31, 5), 255});
+      out.insert(out.end(), {Widen(word16() >> 10 & 31, 5), Widen(word16() >> 5 & 31, 5), Widen(word16() & 31, 5), 255});
       return;
     default:  // L8
       out.insert(out.end(), {texel[0], texel[0], texel[0], 255});
