@@ -258,14 +258,9 @@ ReadResult DecodeIndexed(FileBytes pixels, std::uint64_t stride, std::uint64_t w
 ReadResult DecodeTrueColour(FileBytes pixels, std::uint64_t stride, std::uint64_t width,
                             std::uint64_t height, bool top_down, std::uint16_t bits,
                             const Masks& masks) {
-  D3DFORMAT opaque_format = D3DFMT_X8R8G8B8;
-  if (bits == 16 && masks.red.mask() == 0x7C00 && masks.green.mask() == 0x03E0 &&
-      masks.blue.mask() == 0x001F) {
-    opaque_format = D3DFMT_X1R5G5B5;
-  } else if (bits == 16 && masks.red.mask() == 0xF800 && masks.green.mask() == 0x07E0 &&
-             masks.blue.mask() == 0x001F) {
-    opaque_format = D3DFMT_R5G6B5;
-  }
+  // Every 16-bit bitmap gives X1R5G5B5, whatever its masks: channels wider than five
+  // bits and alpha do not survive the texture.
+  const D3DFORMAT opaque_format = bits == 16 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
   auto image = AllocateImage(width, height, opaque_format);
   if (!image) return ReadError::kOutOfMemory;
   const std::uint64_t bytes_per_pixel = bits / 8;
@@ -288,10 +283,10 @@ ReadResult DecodeTrueColour(FileBytes pixels, std::uint64_t stride, std::uint64_
       target[0] = masks.blue.Extract(value, 0);
       target[1] = masks.green.Extract(value, 0);
       target[2] = masks.red.Extract(value, 0);
-      target[3] = masks.alpha.Extract(value, 255);
+      target[3] = bits == 32 ? masks.alpha.Extract(value, 255) : 255;
     }
   }
-  if (bits != 24 && masks.alpha.present()) SettleAlpha(*image, opaque_format);
+  if (bits == 32 && masks.alpha.present()) SettleAlpha(*image, opaque_format);
   return std::move(*image);
 }
 

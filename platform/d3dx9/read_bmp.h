@@ -10,8 +10,9 @@
 // palette whose entries are all grey gives L8; indices beyond the palette read as black;
 // pixels an RLE stream leaves unset take palette entry 0; RLE runs, deltas or rows past the
 // image's edge, and streams that end before end-of-bitmap (with rows still to come), are
-// refused. Alpha (the fourth byte of a plain 32-bit pixel, or an alpha mask) counts only
-// when some pixel's alpha is not zero; such images give A8R8G8B8.
+// refused. In a 32-bit bitmap alpha (the fourth byte of a plain pixel, or an alpha mask)
+// counts only when some pixel's alpha is not zero; such images give A8R8G8B8. Every 16-bit
+// bitmap gives X1R5G5B5, its alpha dropped.
 #pragma once
 
 #include "d3dx9/decoded_image.h"

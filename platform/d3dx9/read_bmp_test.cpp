@@ -25,7 +25,21 @@ struct SuiteCase {
   const char* reference;
   D3DFORMAT format;
   bool compare_alpha;
+  // False when the rendering stores black under its fully transparent pixels, which an
+  // image without alpha shows in the file's colour: those pixels are not compared.
+  bool reference_colours_clear_pixels = true;
 };
+
+// Takes the image's colour where the reference is fully transparent, so that only the
+// pixels the reference shows are compared.
+void IgnoreClearPixels(const DecodedImage& image, testing::RgbaPixels& reference) {
+  for (std::size_t i = 0; i + 3 < reference.rgba.size(); i += 4) {
+    if (reference.rgba[i + 3] != 0) continue;
+    reference.rgba[i] = image.bgra[i + 2];
+    reference.rgba[i + 1] = image.bgra[i + 1];
+    reference.rgba[i + 2] = image.bgra[i];
+  }
+}
 
 std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
 
@@ -41,8 +55,11 @@ TEST_P(BmpSuiteTest, DecodesLikeTheReference) {
   if (image->format != D3DFMT_A8R8G8B8) {
     EXPECT_TRUE(testing::IsOpaque(*image));
   }
-  const auto reference = ReferenceDecode(c.reference);
+  auto reference = ReferenceDecode(c.reference);
   ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
+  if (!c.reference_colours_clear_pixels && reference.rgba.size() == image->bgra.size()) {
+    IgnoreClearPixels(*image, reference);
+  }
   EXPECT_TRUE(Matches(*image, reference, c.compare_alpha));
 }
 
@@ -50,7 +67,6 @@ constexpr D3DFORMAT kL8 = D3DFMT_L8;
 constexpr D3DFORMAT kX8 = D3DFMT_X8R8G8B8;
 constexpr D3DFORMAT kA8 = D3DFMT_A8R8G8B8;
 constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
-constexpr D3DFORMAT k565 = D3DFMT_R5G6B5;
 
 // Every good file of the suite, against the suite's own renderings.
 INSTANTIATE_TEST_SUITE_P(Good, BmpSuiteTest, ::testing::Values(
@@ -72,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Good, BmpSuiteTest, ::testing::Values(
     SuiteCase{"bmpsuite/g/pal8w124.bmp", "bmpsuite/html/pal8w124.png", kX8, true},
     SuiteCase{"bmpsuite/g/pal8w125.bmp", "bmpsuite/html/pal8w125.png", kX8, true},
     SuiteCase{"bmpsuite/g/pal8w126.bmp", "bmpsuite/html/pal8w126.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb16-565.bmp", "bmpsuite/html/rgb16-565.png", k565, true},
-    SuiteCase{"bmpsuite/g/rgb16-565pal.bmp", "bmpsuite/html/rgb16-565.png", k565, true},
+    SuiteCase{"bmpsuite/g/rgb16-565.bmp", "bmpsuite/html/rgb16-565.png", kX1, true},
+    SuiteCase{"bmpsuite/g/rgb16-565pal.bmp", "bmpsuite/html/rgb16-565.png", kX1, true},
     SuiteCase{"bmpsuite/g/rgb16.bmp", "bmpsuite/html/rgb16.png", kX1, true},
     SuiteCase{"bmpsuite/g/rgb16bfdef.bmp", "bmpsuite/html/rgb16.png", kX1, true},
     SuiteCase{"bmpsuite/g/rgb24.bmp", "bmpsuite/html/rgb24.png", kX8, true},
@@ -101,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Questionable, BmpSuiteTest, ::testing::Values(
     SuiteCase{"bmpsuite/q/pal8oversizepal.bmp", "bmpsuite/html/pal8.png", kX8, true},
     SuiteCase{"bmpsuite/q/pal8rlecut.bmp", "bmpsuite/html/pal8rlecut-0.png", kX8, true},
     SuiteCase{"bmpsuite/q/pal8rletrns.bmp", "bmpsuite/html/pal8rletrns-0.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb16-231.bmp", "bmpsuite/html/rgb16-231.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb16-3103.bmp", "bmpsuite/html/rgb16-3103.png", kX8, true},
+    SuiteCase{"bmpsuite/q/rgb16-231.bmp", "bmpsuite/html/rgb16-231.png", kX1, true},
+    SuiteCase{"bmpsuite/q/rgb16-3103.bmp", "bmpsuite/html/rgb16-3103.png", kX1, true},
     SuiteCase{"bmpsuite/q/rgb16faketrns.bmp", "bmpsuite/html/rgb16.png", kX1, true},
     SuiteCase{"bmpsuite/q/rgb24largepal.bmp", "bmpsuite/html/rgb24.png", kX8, true},
     SuiteCase{"bmpsuite/q/rgb24lprof.bmp", "bmpsuite/html/rgb24.png", kX8, true},
@@ -113,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Questionable, BmpSuiteTest, ::testing::Values(
     // Its fourth bytes are not zero, so they are alpha.
     SuiteCase{"bmpsuite/q/rgb32fakealpha.bmp", "bmpsuite/html/rgb24.png", kA8, false},
     SuiteCase{"bmpsuite/q/rgb32h52.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgba16-1924.bmp", "bmpsuite/html/rgba16-1924.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba16-4444.bmp", "bmpsuite/html/rgba16-4444.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba16-5551.bmp", "bmpsuite/html/rgba16-5551.png", kA8, true},
+    SuiteCase{"bmpsuite/q/rgba16-1924.bmp", "bmpsuite/html/rgba16-1924.png", kX1, false, false},
+    SuiteCase{"bmpsuite/q/rgba16-4444.bmp", "bmpsuite/html/rgba16-4444.png", kX1, false, false},
+    SuiteCase{"bmpsuite/q/rgba16-5551.bmp", "bmpsuite/html/rgba16-5551.png", kX1, false, false},
     SuiteCase{"bmpsuite/q/rgba32-1.bmp", "bmpsuite/html/rgba32.png", kA8, true},
     SuiteCase{"bmpsuite/q/rgba32-1010102.bmp", "bmpsuite/html/rgba32-1010102.png", kA8, true},
     SuiteCase{"bmpsuite/q/rgba32-2.bmp", "bmpsuite/html/rgba32.png", kA8, true},
@@ -127,12 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Questionable, BmpSuiteTest, ::testing::Values(
 // Bad files that still describe a whole image: indices past the palette read as black, a
 // missing blue mask gives blue 0, odd densities do not matter.
 INSTANTIATE_TEST_SUITE_P(BadButLenient, BmpSuiteTest, ::testing::Values(
-    SuiteCase{"bmpsuite/b/rgb16-880.bmp", "bmpsuite/html/rgb16-880.png", kX8, true},
+    SuiteCase{"bmpsuite/b/rgb16-880.bmp", "bmpsuite/html/rgb16-880.png", kX1, true},
     SuiteCase{"bmpsuite/b/baddens1.bmp", "bmpsuite/html/pal1.png", kL8, true},
     SuiteCase{"bmpsuite/b/baddens2.bmp", "bmpsuite/html/pal1.png", kL8, true}));
 
 // The image crate's extras, against its renderings. Alpha that is zero everywhere is no
-// alpha, so the A1/A4 files (whose renderings are fully transparent) decode opaque.
+// alpha, so the A1/A4 files (whose renderings are fully transparent) decode opaque; and
+// every 16-bit file is X1R5G5B5.
 INSTANTIATE_TEST_SUITE_P(ImageRs, BmpSuiteTest, ::testing::Values(
     SuiteCase{"bmp-image-rs/images/Core_1_Bit.bmp", "bmp-image-rs/reference/Core_1_Bit.bmp.png", kL8, true},
     SuiteCase{"bmp-image-rs/images/Core_4_Bit.bmp", "bmp-image-rs/reference/Core_4_Bit.bmp.png", kX8, true},
@@ -150,17 +167,17 @@ INSTANTIATE_TEST_SUITE_P(ImageRs, BmpSuiteTest, ::testing::Values(
     SuiteCase{"bmp-image-rs/images/Info_X1_R5_G5_B5_Top_Down.bmp", "bmp-image-rs/reference/Info_X1_R5_G5_B5_Top_Down.bmp.png", kX1, true},
     SuiteCase{"bmp-image-rs/images/V3_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V3_A1_R5_G5_B5.bmp.png", kX1, false},
     SuiteCase{"bmp-image-rs/images/V3_A1_R5_G5_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_A1_R5_G5_B5_Top_Down.bmp.png", kX1, false},
-    SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4.bmp.png", kX8, false},
-    SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4_Top_Down.bmp.png", kX8, false},
-    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5.bmp", "bmp-image-rs/reference/V3_R5_G6_B5.bmp.png", k565, true},
-    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_R5_G6_B5_Top_Down.bmp.png", k565, true},
-    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4_Top_Down.bmp.png", kX8, true},
+    SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4.bmp.png", kX1, false},
+    SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4_Top_Down.bmp.png", kX1, false},
+    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5.bmp", "bmp-image-rs/reference/V3_R5_G6_B5.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_R5_G6_B5_Top_Down.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4_Top_Down.bmp.png", kX1, true},
     SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8.bmp.png", kX8, true},
     SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8_Top_Down.bmp.png", kX8, true},
     SuiteCase{"bmp-image-rs/images/V4_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/V4_A8_R8_G8_B8.bmp.png", kA8, true},
-    SuiteCase{"bmp-image-rs/images/V4_R5_G6_B5.bmp", "bmp-image-rs/reference/V4_R5_G6_B5.bmp.png", k565, true},
-    SuiteCase{"bmp-image-rs/images/V5_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V5_A1_R5_G5_B5.bmp.png", kA8, true},
+    SuiteCase{"bmp-image-rs/images/V4_R5_G6_B5.bmp", "bmp-image-rs/reference/V4_R5_G6_B5.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/V5_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V5_A1_R5_G5_B5.bmp.png", kX1, false, false},
     SuiteCase{"bmp-image-rs/images/V5_A8_R8_G8_B8_Rgb.bmp", "bmp-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png", kA8, true},
     // BI_RGB: its fourth bytes (0x80) are alpha by the plain 32-bit rule, whatever the
     // header's odd alpha mask says; colour against Pillow's decode.
@@ -338,14 +355,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpFormatTest, ::testing::Values(
                D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
     FormatCase{"Plain32BitWithAFourthByteIsAlpha", Pixels32({1, 2, 3, 0, 4, 5, 6, 9}),
                D3DFMT_A8R8G8B8, {1, 2, 3, 0}},
+    // Every 16-bit bitmap is X1R5G5B5, whatever its masks; alpha does not survive it.
     FormatCase{"Default16BitIsX1R5G5B5", Pixels16({0x8421}), D3DFMT_X1R5G5B5, {8, 8, 8, 255}},
-    FormatCase{"BitFields565IsR5G6B5", Pixels16({0x0821}, {0xF800, 0x07E0, 0x001F}),
-               D3DFMT_R5G6B5, {8, 4, 8, 255}},
-    FormatCase{"BitFields444WithAlphaIsA8R8G8B8",
-               Pixels16({0x1111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_A8R8G8B8,
-               {17, 17, 17, 17}},
-    FormatCase{"AlphaMaskWithZeroAlphaIsOpaque",
-               Pixels16({0x0111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_X8R8G8B8,
+    FormatCase{"BitFields565IsX1R5G5B5", Pixels16({0x0821}, {0xF800, 0x07E0, 0x001F}),
+               D3DFMT_X1R5G5B5, {8, 4, 8, 255}},
+    FormatCase{"BitFields444WithAlphaIsX1R5G5B5",
+               Pixels16({0x1111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_X1R5G5B5,
+               {17, 17, 17, 255}},
+    FormatCase{"AlphaMaskWithZeroAlphaIsX1R5G5B5",
+               Pixels16({0x0111}, {0x0F00, 0x00F0, 0x000F, 0xF000}), D3DFMT_X1R5G5B5,
                {17, 17, 17, 255}}));
 
 TEST(BmpReader, OneBitRowsReadFromTheHighBit) {

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"pngsuite/basn2c16.png", D3DFMT_X8R8G8B8},
                       KindCase{"pngsuite/basn6a08.png", D3DFMT_A8R8G8B8},
                       KindCase{"bmpsuite/g/rgb16.bmp", D3DFMT_X1R5G5B5},
-                      KindCase{"bmpsuite/g/rgb16-565.bmp", D3DFMT_R5G6B5},
+                      KindCase{"bmpsuite/g/rgb16-565.bmp", D3DFMT_X1R5G5B5},
                       KindCase{"bmpsuite/g/pal8gs.bmp", D3DFMT_L8}),
     [](const auto& info) {
       std::string name = info.param.file;
