@@ -1,7 +1,7 @@
 #include "d3dx9/read_bmp.h"
 
-#include "d3dx9/bitmap_test_fixture.h"
-#include "d3dx9/reader_test_support.h"
+#include "d3dx9/testing/bitmap_fixture.h"
+#include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "d3dx9/read_png.h"
 
-#include "d3dx9/loader_test_support.h"
+#include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "d3dx9/read_tga.h"
 
-#include "d3dx9/reader_test_support.h"
+#include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
 

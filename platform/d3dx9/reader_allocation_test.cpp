@@ -1,7 +1,7 @@
 // Files that claim a huge image but hold almost no data must be refused, for the named
 // reason, before any allocation for the image. The replaced global operator new records
 // the largest request.
-#include "d3dx9/bitmap_test_fixture.h"
+#include "d3dx9/testing/bitmap_fixture.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
 #include "d3dx9/read_dib.h"
@@ -9,7 +9,7 @@
 #include "d3dx9/read_png.h"
 #include "d3dx9/read_ppm.h"
 #include "d3dx9/read_tga.h"
-#include "d3dx9/reader_test_support.h"
+#include "d3dx9/testing/reader_testing.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include <d3dx9.h>
 
 #include "d3d9/device_test_support.h"
-#include "d3dx9/loader_test_support.h"
+#include "d3dx9/testing/reader_testing.h"
 #include "d3dx9/image_decoder.h"
 #include "d3dx9/mip_chain.h"
 #include "d3dx9/texture_levels.h"
