@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "render/renderer.h"
+#include "render/vertices.h"
 
 // A device that keeps asking for a reset that does not take is reset this many
 // times for one frame; after that the frame is left as it is and the program goes on.
@@ -42,8 +43,8 @@ void DrawScene()
     g_pd3dDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_pd3dDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     g_pd3dDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    g_pd3dDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    g_pd3dDevice->SetStreamSource(0, g_pScreenVB, 0, 28);
+    g_pd3dDevice->SetFVF(D3DFVF_SCREENVERTEX);
+    g_pd3dDevice->SetStreamSource(0, g_pScreenVB, 0, sizeof(ScreenVertex));
     g_pd3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 
     // Lens: the displacement map bends the enlarged image's lookups.
@@ -71,8 +72,8 @@ void DrawScene()
     g_pd3dDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX,
                                        D3DTSS_TCI_CAMERASPACEPOSITION | 1);
 
-    g_pd3dDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX2);
-    g_pd3dDevice->SetStreamSource(0, g_pLensVB, 0, 28);
+    g_pd3dDevice->SetFVF(D3DFVF_LENSVERTEX);
+    g_pd3dDevice->SetStreamSource(0, g_pLensVB, 0, sizeof(LensVertex));
     g_pd3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 

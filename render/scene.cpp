@@ -3,23 +3,7 @@
 #include "output/failure_report.h"
 #include "output/image_path.h"
 #include "render/renderer.h"
-
-// A pre-transformed vertex of the background quad, in window pixels.
-struct ScreenVertex {
-    FLOAT x, y, z, rhw;
-    DWORD diffuse;
-    FLOAT tu, tv;
-};
-#define D3DFVF_SCREENVERTEX (D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)
-
-// A world-space vertex of the lens square; the second pair is never written or
-// read, since the image stage takes its coordinates from the camera-space position.
-struct LensVertex {
-    FLOAT x, y, z;
-    FLOAT tu1, tv1;
-    FLOAT tu2, tv2;
-};
-#define D3DFVF_LENSVERTEX (D3DFVF_XYZ | D3DFVF_TEX2)
+#include "render/vertices.h"
 
 // Just in front of the far plane (bits 0x3F7FFFEF).
 static const FLOAT BACKGROUND_Z = 0.99999899f;

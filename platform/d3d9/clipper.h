@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/vertex_processing.h"
 
 namespace d3d9::pipeline {

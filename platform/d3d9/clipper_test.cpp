@@ -45,7 +45,7 @@ struct World3 {
 
 DrawCall CallFor(const std::vector<World3>& vertices, TestTarget& target) {
   DrawCall call = testing::MakeCall(vertices, D3DFVF_XYZ, Primitive::TriangleList, target.Bind());
-  call.cullMode = D3DCULL_NONE;
+  call.cullMode = Cull::None;
   return call;
 }
 

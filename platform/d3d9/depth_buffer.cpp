@@ -1,7 +1,5 @@
 #include "d3d9/depth_buffer.h"
 
-#include <d3d9.h>
-
 #include <cmath>
 
 namespace d3d9::pipeline {
@@ -12,25 +10,26 @@ std::uint16_t QuantiseDepth(double z) {
   return static_cast<std::uint16_t>(std::floor(z * 65535.0 + 0.5));
 }
 
-DepthCompare DepthCompareFor(std::uint32_t zFunc) {
+DepthCompare DepthCompareFor(Compare zFunc) {
   switch (zFunc) {
-    case D3DCMP_NEVER:
+    case Compare::Never:
       return [](std::uint16_t, std::uint16_t) { return false; };
-    case D3DCMP_LESS:
+    case Compare::Less:
       return [](std::uint16_t in, std::uint16_t stored) { return in < stored; };
-    case D3DCMP_EQUAL:
+    case Compare::Equal:
       return [](std::uint16_t in, std::uint16_t stored) { return in == stored; };
-    case D3DCMP_GREATER:
+    case Compare::Greater:
       return [](std::uint16_t in, std::uint16_t stored) { return in > stored; };
-    case D3DCMP_NOTEQUAL:
+    case Compare::NotEqual:
       return [](std::uint16_t in, std::uint16_t stored) { return in != stored; };
-    case D3DCMP_GREATEREQUAL:
+    case Compare::GreaterEqual:
       return [](std::uint16_t in, std::uint16_t stored) { return in >= stored; };
-    case D3DCMP_ALWAYS:
+    case Compare::Always:
       return [](std::uint16_t, std::uint16_t) { return true; };
-    default:
-      return [](std::uint16_t in, std::uint16_t stored) { return in <= stored; };
+    case Compare::LessEqual:
+      break;
   }
+  return [](std::uint16_t in, std::uint16_t stored) { return in <= stored; };
 }
 
 }  // namespace d3d9::pipeline

@@ -2,7 +2,6 @@
 // comparison, and the enable and write switches.
 #include "d3d9/depth_buffer.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,7 +33,7 @@ struct Draw {
 };
 
 struct DepthState {
-  std::uint32_t zFunc = D3DCMP_LESSEQUAL;
+  Compare zFunc = Compare::LessEqual;
   bool zEnable = true;
   bool zWrite = true;
 };
@@ -83,7 +82,7 @@ TEST(DepthBuffer, ComparesTheQuantisedValues) {
   // 0.4 and 0.400004 both store 26214: equal for the test, though not as floats.
   ASSERT_EQ(Stored(0.4f), Stored(0.400004f));
   TestTarget target(8, 8);
-  DrawQuads(target, {0.4f, kRed}, {0.400004f, kBlue}, {D3DCMP_EQUAL});
+  DrawQuads(target, {0.4f, kRed}, {0.400004f, kBlue}, {Compare::Equal});
   EXPECT_EQ(target.Pixel(2, 2), kBlue);
 }
 
@@ -94,19 +93,20 @@ TEST(DepthBuffer, FunctionsAndSwitches) {
     double depth;
   };
   const Case cases[] = {
-      {{D3DCMP_LESS}, kBlue, 0.25},
-      {{D3DCMP_GREATER}, kRed, 0.5},
-      {{D3DCMP_NEVER}, kRed, 0.5},
-      {{D3DCMP_ALWAYS}, kBlue, 0.25},
-      {{D3DCMP_LESSEQUAL, true, false}, kBlue, 0.5},  // tested, not written
-      {{D3DCMP_NEVER, false, true}, kBlue, 0.5},      // disabled: no test, no write
+      {{Compare::Less}, kBlue, 0.25},
+      {{Compare::Greater}, kRed, 0.5},
+      {{Compare::Never}, kRed, 0.5},
+      {{Compare::Always}, kBlue, 0.25},
+      {{Compare::LessEqual, true, false}, kBlue, 0.5},  // tested, not written
+      {{Compare::Never, false, true}, kBlue, 0.5},      // disabled: no test, no write
   };
   for (const Case& c : cases) {
     TestTarget target(8, 8);
     DrawQuads(target, {0.5f, kRed}, {0.25f, kBlue}, c.state);
     const auto& s = c.state;
-    EXPECT_EQ(target.Pixel(3, 3), c.color) << s.zFunc << s.zEnable << s.zWrite;
-    EXPECT_EQ(target.Depth(3, 3), Stored(c.depth)) << s.zFunc << s.zEnable << s.zWrite;
+    const int func = static_cast<int>(s.zFunc);
+    EXPECT_EQ(target.Pixel(3, 3), c.color) << func << s.zEnable << s.zWrite;
+    EXPECT_EQ(target.Depth(3, 3), Stored(c.depth)) << func << s.zEnable << s.zWrite;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d3d9/device.h"
+#include "d3d9/pipeline.h"
 #include "d3d9/vertex_format.h"
 
 namespace d3d9 {
@@ -26,6 +27,64 @@ pipeline::Filter ToFilter(DWORD filter) {
   return pipeline::Filter::None;
 }
 
+// Operations the core does not run end the cascade as DISABLE does.
+pipeline::StageOp ToStageOp(DWORD op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return pipeline::StageOp::SelectArg1;
+    case D3DTOP_SELECTARG2:
+      return pipeline::StageOp::SelectArg2;
+    case D3DTOP_MODULATE:
+      return pipeline::StageOp::Modulate;
+    case D3DTOP_BUMPENVMAP:
+      return pipeline::StageOp::BumpEnvMap;
+  }
+  return pipeline::StageOp::Disable;
+}
+
+// Argument modifiers are ignored; any source but DIFFUSE and TEXTURE reads as CURRENT.
+pipeline::StageArg ToStageArg(DWORD argument) {
+  constexpr DWORD kSelectMask = 0xF;
+  switch (argument & kSelectMask) {
+    case D3DTA_DIFFUSE:
+      return pipeline::StageArg::Diffuse;
+    case D3DTA_TEXTURE:
+      return pipeline::StageArg::Texture;
+  }
+  return pipeline::StageArg::Current;
+}
+
+// Values outside NEVER..ALWAYS compare as the default, LESSEQUAL.
+pipeline::Compare ToCompare(DWORD func) {
+  switch (func) {
+    case D3DCMP_NEVER:
+      return pipeline::Compare::Never;
+    case D3DCMP_LESS:
+      return pipeline::Compare::Less;
+    case D3DCMP_EQUAL:
+      return pipeline::Compare::Equal;
+    case D3DCMP_GREATER:
+      return pipeline::Compare::Greater;
+    case D3DCMP_NOTEQUAL:
+      return pipeline::Compare::NotEqual;
+    case D3DCMP_GREATEREQUAL:
+      return pipeline::Compare::GreaterEqual;
+    case D3DCMP_ALWAYS:
+      return pipeline::Compare::Always;
+  }
+  return pipeline::Compare::LessEqual;
+}
+
+pipeline::Cull ToCull(DWORD mode) {
+  switch (mode) {
+    case D3DCULL_CW:
+      return pipeline::Cull::Clockwise;
+    case D3DCULL_CCW:
+      return pipeline::Cull::CounterClockwise;
+  }
+  return pipeline::Cull::None;
+}
+
 void CopyMatrix(const D3DMATRIX& from, float (&to)[4][4]) { std::memcpy(to, from.m, sizeof to); }
 
 pipeline::Stage ToStage(const StageStates& states, const SamplerStates& sampler,
@@ -37,20 +96,25 @@ pipeline::Stage ToStage(const StageStates& states, const SamplerStates& sampler,
                    .magFilter = ToFilter(sampler.magFilter),
                    .minFilter = ToFilter(sampler.minFilter),
                    .mipFilter = ToFilter(sampler.mipFilter)};
-  stage.colorOp = states.colorOp;
-  stage.colorArg1 = states.colorArg1;
-  stage.colorArg2 = states.colorArg2;
-  stage.alphaOp = states.alphaOp;
-  stage.alphaArg1 = states.alphaArg1;
-  stage.alphaArg2 = states.alphaArg2;
+  stage.colorOp = ToStageOp(states.colorOp);
+  stage.colorArg1 = ToStageArg(states.colorArg1);
+  stage.colorArg2 = ToStageArg(states.colorArg2);
+  stage.alphaOp = ToStageOp(states.alphaOp);
+  stage.alphaArg1 = ToStageArg(states.alphaArg1);
+  stage.alphaArg2 = ToStageArg(states.alphaArg2);
   stage.bumpEnvMat[0][0] = std::bit_cast<float>(states.bumpEnvMat[0]);
   stage.bumpEnvMat[0][1] = std::bit_cast<float>(states.bumpEnvMat[1]);
   stage.bumpEnvMat[1][0] = std::bit_cast<float>(states.bumpEnvMat[2]);
   stage.bumpEnvMat[1][1] = std::bit_cast<float>(states.bumpEnvMat[3]);
   stage.bumpEnvLScale = std::bit_cast<float>(states.bumpEnvLScale);
   stage.bumpEnvLOffset = std::bit_cast<float>(states.bumpEnvLOffset);
-  stage.texCoordIndex = states.texCoordIndex;
-  stage.textureTransformFlags = states.textureTransformFlags;
+  // The high word picks a generation mode; any but camera-space position reads the pair.
+  stage.texCoordSource = (states.texCoordIndex & 0xFFFF0000u) == D3DTSS_TCI_CAMERASPACEPOSITION
+                             ? pipeline::TexCoordSource::CameraSpacePosition
+                             : pipeline::TexCoordSource::Pair;
+  stage.texCoordPair = states.texCoordIndex & 0xFFFFu;
+  // Any count (COUNT1..4) multiplies by the matrix.
+  stage.transformTexCoords = (states.textureTransformFlags & 0xFFu) != D3DTTFF_DISABLE;
   CopyMatrix(transform, stage.textureTransform);
   return stage;
 }
@@ -134,7 +198,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
   call.vertices = bytes.data() + first;
   call.vertexCount = static_cast<std::uint32_t>(readable);
   call.stride = stream.stride;
-  call.fvf = state_.fvf;
+  call.layout = LayoutOf(state_.fvf);
   call.primitiveCount = PrimitiveCount;
   CopyMatrix(state_.world, call.world);
   CopyMatrix(state_.view, call.view);
@@ -146,10 +210,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                    .height = static_cast<int>(v.Height),
                    .minZ = v.MinZ,
                    .maxZ = v.MaxZ};
-  call.cullMode = state_.render.cullMode;
+  call.cullMode = ToCull(state_.render.cullMode);
   call.zEnable = state_.render.zEnable == D3DZB_TRUE && depthBuffer_;
   call.zWriteEnable = state_.render.zWriteEnable != FALSE;
-  call.zFunc = state_.render.zFunc;
+  call.zFunc = ToCompare(state_.render.zFunc);
 
   std::array<pipeline::TextureLevel, pipeline::kStageCount> levels;
   for (std::size_t i = 0; i < call.stages.size(); ++i) {

@@ -197,5 +197,88 @@ TEST_F(DrawTest, ADrawReachesTheBackBufferThroughTheDeviceState) {
   EXPECT_EQ(DepthAt(2, 1), 32768);
 }
 
+// Each render and stage value the device takes reaches the pipeline as the
+// value it names: a clockwise red triangle at depth 0.5 over depths below, at and
+// above it tells every depth function and cull mode apart.
+TEST_F(DrawTest, StatesReachThePipelineAsTheyRead) {
+  struct Case {
+    const char* name;
+    D3DRENDERSTATETYPE state;
+    DWORD value;
+    bool drawnOver[3];  // cleared depth 0.25, 0.5, 1
+  };
+  const Case cases[] = {
+      {"never", D3DRS_ZFUNC, D3DCMP_NEVER, {false, false, false}},
+      {"less", D3DRS_ZFUNC, D3DCMP_LESS, {false, false, true}},
+      {"equal", D3DRS_ZFUNC, D3DCMP_EQUAL, {false, true, false}},
+      {"less or equal", D3DRS_ZFUNC, D3DCMP_LESSEQUAL, {false, true, true}},
+      {"greater", D3DRS_ZFUNC, D3DCMP_GREATER, {true, false, false}},
+      {"not equal", D3DRS_ZFUNC, D3DCMP_NOTEQUAL, {true, false, true}},
+      {"greater or equal", D3DRS_ZFUNC, D3DCMP_GREATEREQUAL, {true, true, false}},
+      {"always", D3DRS_ZFUNC, D3DCMP_ALWAYS, {true, true, true}},
+      {"cull none", D3DRS_CULLMODE, D3DCULL_NONE, {false, true, true}},
+      {"cull clockwise", D3DRS_CULLMODE, D3DCULL_CW, {false, false, false}},
+      {"cull counter-clockwise", D3DRS_CULLMODE, D3DCULL_CCW, {false, true, true}},
+  };
+  const float clears[] = {0.25f, 0.5f, 1.0f};
+  MakeDevice(4, 4);
+  const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                    {12, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                    {-1, 12, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
+  ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
+  for (const Case& c : cases) {
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL), D3D_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    ASSERT_EQ(device_->SetRenderState(c.state, c.value), D3D_OK) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000,
+                               clears[i], 0),
+                D3D_OK);
+      ASSERT_EQ(device_->BeginScene(), D3D_OK);
+      ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+      ASSERT_EQ(device_->EndScene(), D3D_OK);
+      EXPECT_EQ(BackBufferPixel(1, 1) & 0xFFFFFF, c.drawnOver[i] ? 0xFF0000u : 0u)
+          << c.name << " over " << clears[i];
+    }
+  }
+}
+
+// The stage operations and arguments, on a stage without a texture (which
+// samples black) and a diffuse colour of 0x80 red.
+TEST_F(DrawTest, StageOperationsReachThePipelineAsTheyRead) {
+  struct Case {
+    const char* name;
+    DWORD op, arg1, arg2;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"disable", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_TEXTURE, 0x800000},
+      {"first: diffuse", D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0x800000},
+      {"first: texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x000000},
+      {"second: current", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, 0x800000},
+      {"second: texture", D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE, 0x000000},
+      {"modulate", D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, 0x400000},  // 128 * 128 / 255
+  };
+  MakeDevice(4, 4);
+  const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, 0xFF800000, 0, 0},
+                                    {12, -1, 0.5f, 1, 0xFF800000, 0, 0},
+                                    {-1, 12, 0.5f, 1, 0xFF800000, 0, 0}};
+  BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
+  ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  for (const Case& c : cases) {
+    ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, c.op), D3D_OK) << c.name;
+    ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1), D3D_OK) << c.name;
+    ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2), D3D_OK) << c.name;
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0),
+              D3D_OK);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(BackBufferPixel(1, 1) & 0xFFFFFF, c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace d3d9::testing

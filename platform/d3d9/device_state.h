@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/ref_counted.h"
 #include "d3d9/texture.h"
 #include "d3d9/vertex_buffer.h"

@@ -1,7 +1,5 @@
 #include "d3d9/fast_pixels.h"
 
-#include <d3d9.h>
-
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -70,7 +68,7 @@ struct NoDepth {
   }
 };
 
-// D3DCMP_LESSEQUAL, writing the new depth when kWrite.
+// Compare::LessEqual, writing the new depth when kWrite.
 template <bool kWrite>
 class LessEqualDepth {
  public:
@@ -202,7 +200,7 @@ void Run(const DrawCall& call, const TriangleSetup& triangle) {
 template <class Program>
 Kernel WithDepth(const DrawCall& call) {
   if (!call.zEnable || !call.target.depth) return &Run<NoDepth, Program>;
-  if (call.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+  if (call.zFunc != Compare::LessEqual) return nullptr;
   return call.zWriteEnable ? &Run<LessEqualDepth<true>, Program>
                            : &Run<LessEqualDepth<false>, Program>;
 }
@@ -222,31 +220,24 @@ Kernel WithAxis(const Stage& stage, Make&& make) {
                                                          : nullptr;
 }
 
-bool IsTexture(std::uint32_t argument) { return (argument & 0xF) == D3DTA_TEXTURE; }
-
 enum class StageAlpha { Unsupported, Texture, Passed };
 
-// For a stage selecting its texture's colour (SELECTARG1): where its alpha comes
+// For a stage selecting its texture's colour (SelectArg1): where its alpha comes
 // from, the texture or the one passed on (the diffuse alpha after stage 0 or a
 // bump stage). Unsupported for any other stage.
 StageAlpha SelectsTextureColor(const Stage& stage) {
-  if (stage.colorOp != D3DTOP_SELECTARG1 || !IsTexture(stage.colorArg1)) {
+  if (stage.colorOp != StageOp::SelectArg1 || stage.colorArg1 != StageArg::Texture) {
     return StageAlpha::Unsupported;
   }
-  const std::uint32_t a = stage.alphaOp;
-  if ((a == D3DTOP_SELECTARG1 && IsTexture(stage.alphaArg1)) ||
-      (a == D3DTOP_SELECTARG2 && IsTexture(stage.alphaArg2))) {
+  const StageOp a = stage.alphaOp;
+  if ((a == StageOp::SelectArg1 && stage.alphaArg1 == StageArg::Texture) ||
+      (a == StageOp::SelectArg2 && stage.alphaArg2 == StageArg::Texture)) {
     return StageAlpha::Texture;
   }
-  return a == D3DTOP_MODULATE ? StageAlpha::Unsupported : StageAlpha::Passed;
+  return a == StageOp::Modulate ? StageAlpha::Unsupported : StageAlpha::Passed;
 }
 
-// The cascade ends at a stage whose colour operation it does not run.
-bool EndsCascade(const Stage& stage) {
-  const std::uint32_t op = stage.colorOp;
-  return op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_MODULATE &&
-         op != D3DTOP_BUMPENVMAP;
-}
+bool EndsCascade(const Stage& stage) { return stage.colorOp == StageOp::Disable; }
 
 }  // namespace
 
@@ -263,7 +254,7 @@ FastPixels::Kernel FastPixels::ChooseKernel(const DrawCall& call) {
                                           : WithDepth<Textured<Axis, false>>(call);
     });
   }
-  if (stages[0].colorOp == D3DTOP_BUMPENVMAP &&
+  if (stages[0].colorOp == StageOp::BumpEnvMap &&
       SelectsTextureColor(stages[1]) == StageAlpha::Passed && EndsCascade(stages[2])) {
     return WithAxis<BumpBilinear>(stages[0], [&](auto bump) {
       return WithAxis<ColorBilinear>(stages[1], [&](auto image) {

@@ -13,7 +13,7 @@
 // the reference pipeline's, bit for bit.
 #pragma once
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/triangle_setup.h"
 

@@ -5,7 +5,6 @@
 // fast kernels cover, plus states they leave to the reference pixels.
 #include "d3d9/fast_pixels.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,8 +79,8 @@ std::vector<testing::ScreenVertex144> BackgroundQuad(std::uint32_t diffuse) {
 void SetImageStage(Stage& stage, const TextureLevel& level, Address address) {
   stage.texture = &level;
   stage.sampler = {address, address, Filter::Linear, Filter::Linear, Filter::None};
-  stage.colorOp = D3DTOP_SELECTARG1;
-  stage.colorArg1 = D3DTA_TEXTURE;
+  stage.colorOp = StageOp::SelectArg1;
+  stage.colorArg1 = StageArg::Texture;
 }
 
 DrawCall BackgroundCall(const std::vector<testing::ScreenVertex144>& quad,
@@ -117,13 +116,13 @@ DrawCall LensCall(const std::vector<testing::WorldVertex202>& quad, const Textur
   Stage& bumpStage = call.stages[0];
   bumpStage.texture = &bump;
   bumpStage.sampler.magFilter = bumpStage.sampler.minFilter = Filter::Linear;
-  bumpStage.colorOp = D3DTOP_BUMPENVMAP;
+  bumpStage.colorOp = StageOp::BumpEnvMap;
   bumpStage.bumpEnvMat[0][0] = bumpStage.bumpEnvMat[1][1] = 0.2f;
   bumpStage.bumpEnvLScale = 1;
   Stage& imageStage = call.stages[1];
   SetImageStage(imageStage, image, Address::Clamp);
-  imageStage.texCoordIndex = D3DTSS_TCI_CAMERASPACEPOSITION | 1;
-  imageStage.textureTransformFlags = D3DTTFF_COUNT2;
+  imageStage.texCoordSource = TexCoordSource::CameraSpacePosition;
+  imageStage.transformTexCoords = true;
   const float w = q * 620 + 1;
   std::memset(imageStage.textureTransform, 0, sizeof imageStage.textureTransform);
   imageStage.textureTransform[0][0] = cotangent / w * 0.41f;
@@ -151,7 +150,7 @@ TEST(FastPixels, BothPassesOfTheProgramMatchTheReference) {
     Frames frames;
     const auto background = BackgroundQuad(0xFFFFFFFF);
     DrawCall first = BackgroundCall(background, image.level, Address::Wrap, frames);
-    first.stages[0].alphaOp = D3DTOP_SELECTARG1;  // the device's default: the texture's alpha
+    first.stages[0].alphaOp = StageOp::SelectArg1;  // the device's default: the texture's alpha
     const auto lens = LensQuad();
     const DrawCall second = LensCall(lens, bump.level, image.level, frames);
     ASSERT_TRUE(FastPixels(first).Specialised()) << what;
@@ -181,7 +180,7 @@ struct StateCase {
   const char* name;
   Address address;
   bool zEnable, zWriteEnable;
-  std::uint32_t zFunc;
+  Compare zFunc;
   int imageSize;
   bool textureAlpha;  // else the diffuse alpha
   bool specialised;
@@ -189,19 +188,19 @@ struct StateCase {
 
 TEST(FastPixels, RandomTrianglesMatchTheReferenceInEveryState) {
   const StateCase cases[] = {
-      {"wrap, depth tested and written", Address::Wrap, true, true, D3DCMP_LESSEQUAL, 64, false,
+      {"wrap, depth tested and written", Address::Wrap, true, true, Compare::LessEqual, 64, false,
        true},
-      {"wrap, texture alpha", Address::Wrap, true, true, D3DCMP_LESSEQUAL, 64, true, true},
-      {"clamp, depth tested and written", Address::Clamp, true, true, D3DCMP_LESSEQUAL, 64,
+      {"wrap, texture alpha", Address::Wrap, true, true, Compare::LessEqual, 64, true, true},
+      {"clamp, depth tested and written", Address::Clamp, true, true, Compare::LessEqual, 64,
        false, true},
-      {"clamp, texture alpha", Address::Clamp, true, true, D3DCMP_LESSEQUAL, 64, true, true},
-      {"wrap, depth tested only", Address::Wrap, true, false, D3DCMP_LESSEQUAL, 32, false, true},
-      {"clamp, no depth test", Address::Clamp, false, false, D3DCMP_LESSEQUAL, 16, false, true},
-      {"greater (reference pixels)", Address::Wrap, true, true, D3DCMP_GREATER, 64, false,
+      {"clamp, texture alpha", Address::Clamp, true, true, Compare::LessEqual, 64, true, true},
+      {"wrap, depth tested only", Address::Wrap, true, false, Compare::LessEqual, 32, false, true},
+      {"clamp, no depth test", Address::Clamp, false, false, Compare::LessEqual, 16, false, true},
+      {"greater (reference pixels)", Address::Wrap, true, true, Compare::Greater, 64, false,
        false},
-      {"wrap on 48 texels (reference pixels)", Address::Wrap, true, true, D3DCMP_LESSEQUAL, 48,
+      {"wrap on 48 texels (reference pixels)", Address::Wrap, true, true, Compare::LessEqual, 48,
        false, false},
-      {"clamp on 48 texels", Address::Clamp, true, true, D3DCMP_LESSEQUAL, 48, false, true},
+      {"clamp on 48 texels", Address::Clamp, true, true, Compare::LessEqual, 48, false, true},
   };
   const float ranges[] = {1.5f, 300.0f, 3e9f};
   for (const StateCase& c : cases) {
@@ -212,11 +211,11 @@ TEST(FastPixels, RandomTrianglesMatchTheReferenceInEveryState) {
       DrawCall call = BackgroundCall(triangles, image.level, c.address, frames);
       call.primitive = Primitive::TriangleList;
       call.primitiveCount = static_cast<std::uint32_t>(triangles.size() / 3);
-      call.cullMode = D3DCULL_NONE;
+      call.cullMode = Cull::None;
       call.zEnable = c.zEnable;
       call.zWriteEnable = c.zWriteEnable;
       call.zFunc = c.zFunc;
-      if (c.textureAlpha) call.stages[0].alphaOp = D3DTOP_SELECTARG1;
+      if (c.textureAlpha) call.stages[0].alphaOp = StageOp::SelectArg1;
       EXPECT_EQ(FastPixels(call).Specialised(), c.specialised) << c.name;
       DrawBoth(call, frames);
       ExpectSame(frames, std::string(c.name) + ", coordinates within " + std::to_string(range));
@@ -252,14 +251,14 @@ TEST(FastPixels, OtherStageChainsFallBackToTheReferencePixels) {
     void (*apply)(Stage& stage0, Stage& stage1);
   };
   const Variation variations[] = {
-      {"modulate", [](Stage& s, Stage&) { s.colorOp = D3DTOP_MODULATE; }},
+      {"modulate", [](Stage& s, Stage&) { s.colorOp = StageOp::Modulate; }},
       {"alpha modulated",
        [](Stage& s, Stage&) {
-         s.alphaOp = D3DTOP_MODULATE;
-         s.alphaArg1 = D3DTA_TEXTURE;
+         s.alphaOp = StageOp::Modulate;
+         s.alphaArg1 = StageArg::Texture;
        }},
       {"point filter", [](Stage& s, Stage&) { s.sampler.magFilter = Filter::Point; }},
-      {"a second stage", [](Stage&, Stage& t) { t.colorOp = D3DTOP_SELECTARG2; }},
+      {"a second stage", [](Stage&, Stage& t) { t.colorOp = StageOp::SelectArg2; }},
   };
   for (const Variation& v : variations) {
     Frames frames;

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 
 namespace d3d9::pipeline {
 

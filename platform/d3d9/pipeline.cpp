@@ -12,7 +12,6 @@
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/rasteriser.h"
 #include "d3d9/triangle_setup.h"
-#include "d3d9/vertex_input.h"
 #include "d3d9/vertex_processing.h"
 
 namespace d3d9::pipeline {
@@ -124,7 +123,7 @@ void DrawList(const DrawCall& call, const VertexLayout& layout, std::uint32_t tr
 
 template <class Pixels>
 void DrawWith(const DrawCall& call, const PixelRect& clip) {
-  const VertexLayout layout = LayoutOf(call.fvf);
+  const VertexLayout& layout = call.layout;
   if (!layout.supported || !call.vertices || !call.target.color) return;
   const TriangleDrawer<Pixels> drawer(call, layout.pretransformed, clip);
   const std::uint32_t triangles = TriangleCount(call);

@@ -4,7 +4,6 @@
 // pixel is checked against the rules worked out in double precision.
 #include "d3d9/pipeline.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,16 +63,16 @@ struct LensFixture {
     Stage& bumpStage = call.stages[0];
     bumpStage.texture = &bumpLevel;
     bumpStage.sampler.magFilter = bumpStage.sampler.minFilter = Filter::Linear;
-    bumpStage.colorOp = D3DTOP_BUMPENVMAP;
+    bumpStage.colorOp = StageOp::BumpEnvMap;
     bumpStage.bumpEnvMat[0][0] = bumpStage.bumpEnvMat[1][1] = static_cast<float>(kStrength);
     bumpStage.bumpEnvLScale = 1;
     Stage& imageStage = call.stages[1];
     imageStage.texture = &imageLevel;
     imageStage.sampler = {Address::Clamp, Address::Clamp, Filter::Linear, Filter::Linear,
                           Filter::None};
-    imageStage.colorOp = D3DTOP_SELECTARG1;
-    imageStage.texCoordIndex = D3DTSS_TCI_CAMERASPACEPOSITION | 1;
-    imageStage.textureTransformFlags = D3DTTFF_COUNT2;
+    imageStage.colorOp = StageOp::SelectArg1;
+    imageStage.texCoordSource = TexCoordSource::CameraSpacePosition;
+    imageStage.transformTexCoords = true;
     std::memcpy(imageStage.textureTransform, TextureMatrix().data(), sizeof(float) * 16);
   }
 

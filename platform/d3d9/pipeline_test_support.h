@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3d9/pipeline.h"
+#include "d3d9/vertex_format.h"
 
 namespace d3d9::pipeline::testing {
 
@@ -69,7 +70,7 @@ DrawCall MakeCall(const std::vector<Vertex>& vertices, std::uint32_t fvf, Primit
   call.vertices = reinterpret_cast<const std::uint8_t*>(vertices.data());
   call.vertexCount = static_cast<std::uint32_t>(vertices.size());
   call.stride = sizeof(Vertex);
-  call.fvf = fvf;
+  call.layout = LayoutOf(fvf);
   const std::uint32_t n = call.vertexCount;
   call.primitiveCount = primitive == Primitive::TriangleList ? n / 3 : (n >= 3 ? n - 2 : 0);
   call.viewport = {0, 0, target.width, target.height, 0, 1};

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "d3d9/depth_buffer.h"
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/rasteriser.h"
 #include "d3d9/texture_stages.h"
 #include "d3d9/triangle_setup.h"

@@ -2,7 +2,6 @@
 // linear in screen space), checked against the formula at every covered pixel.
 #include "d3d9/pixel_pipeline.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,6 @@
 // winding and culling.
 #include "d3d9/rasteriser.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,7 +33,7 @@ Pixels DrawnPixels(const TestTarget& target) {
 }
 
 Pixels Draw(const std::vector<ScreenVertex144>& vertices, Primitive primitive,
-            std::uint32_t cullMode = D3DCULL_CCW) {
+            Cull cullMode = Cull::CounterClockwise) {
   TestTarget target(8, 8);
   DrawCall call = MakeCall(vertices, kScreenFvf, primitive, target.Bind());
   call.cullMode = cullMode;
@@ -96,21 +95,24 @@ TEST(Rasteriser, CullModes) {
   const std::vector<ScreenVertex144> counterClockwise = {At(1, 1), At(1, 5), At(5, 1)};
   struct Case {
     const std::vector<ScreenVertex144>* vertices;
-    std::uint32_t cullMode;
+    Cull cullMode;
     bool drawn;
   };
   const Case cases[] = {
-      {&clockwise, D3DCULL_CCW, true},  {&counterClockwise, D3DCULL_CCW, false},
-      {&clockwise, D3DCULL_CW, false},  {&counterClockwise, D3DCULL_CW, true},
-      {&clockwise, D3DCULL_NONE, true}, {&counterClockwise, D3DCULL_NONE, true},
+      {&clockwise, Cull::CounterClockwise, true},
+      {&counterClockwise, Cull::CounterClockwise, false},
+      {&clockwise, Cull::Clockwise, false},
+      {&counterClockwise, Cull::Clockwise, true},
+      {&clockwise, Cull::None, true},
+      {&counterClockwise, Cull::None, true},
   };
   for (const Case& c : cases) {
     const Pixels drawn = Draw(*c.vertices, Primitive::TriangleList, c.cullMode);
-    EXPECT_EQ(!drawn.empty(), c.drawn) << "cull mode " << c.cullMode;
+    EXPECT_EQ(!drawn.empty(), c.drawn) << "cull mode " << static_cast<int>(c.cullMode);
   }
   // Both windings cover the same pixels when drawn.
-  EXPECT_EQ(Draw(clockwise, Primitive::TriangleList, D3DCULL_NONE),
-            Draw(counterClockwise, Primitive::TriangleList, D3DCULL_NONE));
+  EXPECT_EQ(Draw(clockwise, Primitive::TriangleList, Cull::None),
+            Draw(counterClockwise, Primitive::TriangleList, Cull::None));
 }
 
 TEST(Rasteriser, OnlyPixelsInsideTheViewport) {
@@ -142,7 +144,7 @@ TEST(Rasteriser, UnusablePositionsDrawNothing) {
       {At(1, 1), At(5, 1), {1, 5, 0.5f, -1, 0xFFFFFFFF, 0, 0}},
   };
   for (const auto& triangle : cases) {
-    EXPECT_TRUE(Draw(triangle, Primitive::TriangleList, D3DCULL_NONE).empty());
+    EXPECT_TRUE(Draw(triangle, Primitive::TriangleList, Cull::None).empty());
   }
 }
 
@@ -158,7 +160,7 @@ TEST(Rasteriser, SpansCoverExactlyThePixelsOfThePixelWalk) {
     for (auto& vertex : v) vertex = {.x = spread(random), .y = spread(random), .z = 0.5, .rhw = 1};
     if (n % 5 == 4) v[2].x = v[1].x + 1.0 / 512;  // a near-vertical sliver
     TriangleSetup triangle;
-    if (!SetupTriangle(v[0], v[1], v[2], D3DCULL_NONE, clip, triangle)) continue;
+    if (!SetupTriangle(v[0], v[1], v[2], Cull::None, clip, triangle)) continue;
     Pixels walked, spans;
     Rasterise(triangle, [&](int x, int y, const EdgeValues&) { walked.insert({x, y}); });
     RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {

@@ -11,7 +11,7 @@
 #include <array>
 
 #include "d3d9/color.h"
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/texel_fetch.h"
 
 namespace d3d9::pipeline {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/ref_counted.h"
 #include "win32/page_memory.h"
 

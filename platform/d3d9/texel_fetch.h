@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 
 namespace d3d9::pipeline {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 
 namespace d3d9 {
 

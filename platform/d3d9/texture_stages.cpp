@@ -1,7 +1,5 @@
 #include "d3d9/texture_stages.h"
 
-#include <d3d9.h>
-
 namespace d3d9::pipeline {
 namespace {
 
@@ -14,20 +12,18 @@ std::uint8_t Modulate(std::uint8_t arg1, std::uint8_t arg2) {
 
 // The operations that combine arguments; null for the rest.
 using ChannelOp = std::uint8_t (*)(std::uint8_t, std::uint8_t);
-ChannelOp CombiningOp(std::uint32_t op) {
+ChannelOp CombiningOp(StageOp op) {
   switch (op) {
-    case D3DTOP_SELECTARG1:
+    case StageOp::SelectArg1:
       return SelectArg1;
-    case D3DTOP_SELECTARG2:
+    case StageOp::SelectArg2:
       return SelectArg2;
-    case D3DTOP_MODULATE:
+    case StageOp::Modulate:
       return Modulate;
     default:
       return nullptr;
   }
 }
-
-constexpr std::uint32_t kArgumentSelectMask = 0xF;
 
 }  // namespace
 
@@ -36,18 +32,18 @@ StageCascade::StageCascade(const std::array<Stage, kStageCount>& stages) {
 }
 
 bool StageCascade::Prepare(const Stage& stage, ActiveStage& out) {
-  auto source = [](std::uint32_t arg) {
-    switch (arg & kArgumentSelectMask) {
-      case D3DTA_DIFFUSE:
+  auto source = [](StageArg arg) {
+    switch (arg) {
+      case StageArg::Diffuse:
         return kDiffuse;
-      case D3DTA_TEXTURE:
+      case StageArg::Texture:
         return kTexture;
       default:
         return kCurrent;
     }
   };
   out.sampler = TextureSampler(stage.texture, stage.sampler);
-  if (stage.colorOp == D3DTOP_BUMPENVMAP) {
+  if (stage.colorOp == StageOp::BumpEnvMap) {
     out.bump = true;
     out.m00 = stage.bumpEnvMat[0][0];
     out.m01 = stage.bumpEnvMat[0][1];

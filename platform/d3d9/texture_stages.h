@@ -1,22 +1,19 @@
 // The texture stage cascade, chosen once per draw and run for every pixel.
 //
-// Stages run from 0 until the first whose colour operation is D3DTOP_DISABLE (or
-// one this device does not know, which ends the cascade the same way). Colour
-// operations SELECTARG1, SELECTARG2, MODULATE (per channel, round(a * b / 255));
-// alpha operations the same on the alpha channel, with DISABLE or an unknown one
-// passing the current alpha on. Arguments DIFFUSE, CURRENT (the diffuse colour at
-// stage 0) and TEXTURE; any other argument reads as CURRENT, and argument
-// modifiers are ignored.
+// Stages run from 0 until the first whose colour operation is Disable. Colour
+// operations SelectArg1, SelectArg2, Modulate (per channel, round(a * b / 255));
+// alpha operations the same on the alpha channel, with Disable (or BumpEnvMap)
+// passing the current alpha on.
 //
-// D3DTOP_BUMPENVMAP samples the stage's texture as a (du, dv) pair and moves the
-// next stage's coordinates by the bump matrix; the colour and alpha pass through
-// it unchanged.
+// BumpEnvMap samples the stage's texture as a (du, dv) pair and moves the next
+// stage's coordinates by the bump matrix; the colour and alpha pass through it
+// unchanged.
 #pragma once
 
 #include <array>
 
 #include "d3d9/color.h"
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/sampler.h"
 
 namespace d3d9::pipeline {

@@ -2,7 +2,6 @@
 // mapping moving the next stage's lookup by the bump matrix.
 #include "d3d9/texture_stages.h"
 
-#include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,17 +26,23 @@ TEST(TextureStages, OperationsAndArguments) {
                            RoundedProduct(50, 0x11), RoundedProduct(30, 0x99)};
   struct Case {
     const char* name;
-    std::uint32_t op, arg1, arg2;
+    StageOp op;
+    StageArg arg1, arg2;
     const TextureLevel* texture;
     Color expected;
   };
   const Case cases[] = {
-      {"disable at stage 0", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, &level, diffuse},
-      {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, &level, texture},
-      {"select current", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, &level, diffuse},
-      {"select diffuse", D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, &level, diffuse},
-      {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, &level, modulated},
-      {"no texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, nullptr, {0, 0, 0, 255}},
+      {"disable at stage 0", StageOp::Disable, StageArg::Texture, StageArg::Current, &level,
+       diffuse},
+      {"select texture", StageOp::SelectArg1, StageArg::Texture, StageArg::Current, &level,
+       texture},
+      {"select current", StageOp::SelectArg2, StageArg::Texture, StageArg::Current, &level,
+       diffuse},
+      {"select diffuse", StageOp::SelectArg1, StageArg::Diffuse, StageArg::Texture, &level,
+       diffuse},
+      {"modulate", StageOp::Modulate, StageArg::Texture, StageArg::Diffuse, &level, modulated},
+      {"no texture", StageOp::SelectArg1, StageArg::Texture, StageArg::Current, nullptr,
+       {0, 0, 0, 255}},
   };
   for (const Case& c : cases) {
     std::array<Stage, kStageCount> stages;
@@ -56,9 +61,9 @@ TEST(TextureStages, LaterStagesSeeTheCurrentColourUntilOneIsDisabled) {
   std::array<Stage, kStageCount> stages;
   for (Stage& stage : stages) {
     stage.texture = &level;
-    stage.colorOp = D3DTOP_MODULATE;
+    stage.colorOp = StageOp::Modulate;
   }
-  stages[2].colorOp = D3DTOP_DISABLE;  // ends the cascade: stage 3 never runs
+  stages[2].colorOp = StageOp::Disable;  // ends the cascade: stage 3 never runs
   const Color diffuse = {255, 60, 7, 255};
   auto modulateTwice = [](int c) { return RoundedProduct(RoundedProduct(c, 0x80), 0x80); };
   const Color expected = {modulateTwice(255), modulateTwice(60), modulateTwice(7), 255};
@@ -97,14 +102,14 @@ TEST(TextureStages, BumpMovesTheNextStagesLookupByTheMatrix) {
   DrawCall call =
       testing::MakeCall(quad, testing::kScreenFvf, Primitive::TriangleStrip, target.Bind());
   call.stages[0].texture = &bumpLevel;
-  call.stages[0].colorOp = D3DTOP_BUMPENVMAP;
+  call.stages[0].colorOp = StageOp::BumpEnvMap;
   call.stages[0].bumpEnvMat[0][0] = m00;
   call.stages[0].bumpEnvMat[0][1] = m01;
   call.stages[0].bumpEnvMat[1][0] = m10;
   call.stages[0].bumpEnvMat[1][1] = m11;
   call.stages[1].texture = &imageLevel;
-  call.stages[1].colorOp = D3DTOP_SELECTARG1;
-  call.stages[1].texCoordIndex = 0;
+  call.stages[1].colorOp = StageOp::SelectArg1;
+  call.stages[1].texCoordPair = 0;
   pipeline::Draw(call);
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
@@ -119,7 +124,7 @@ TEST(TextureStages, BumpStagePassesTheColourThrough) {
   const TextureLevel bumpLevel = {bump, 1, 1, 2, TexelFormat::V8U8};
   std::array<Stage, kStageCount> stages;
   stages[0].texture = &bumpLevel;
-  stages[0].colorOp = D3DTOP_BUMPENVMAP;
+  stages[0].colorOp = StageOp::BumpEnvMap;
   stages[0].bumpEnvMat[0][0] = 0.5f;
   const Color diffuse = {9, 99, 199, 255};
   StageCoordinates coordinates{};

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/vertex_processing.h"
 
 namespace d3d9::pipeline {
@@ -64,10 +64,10 @@ ScreenVertex ToScreen(const ShadedVertex& v, const Viewport& viewport);
 // A pretransformed vertex is already in screen space.
 ScreenVertex FromPretransformed(const ShadedVertex& v);
 
-// Sets up a triangle given in drawing order. False when it is culled (by
-// cullMode, as D3DCULL_*), degenerate, outside `clip`, or has a position that is
-// not finite, lies outside the guard band or has rhw <= 0.
+// Sets up a triangle given in drawing order. False when it is culled, degenerate,
+// outside `clip`, or has a position that is not finite, lies outside the guard
+// band or has rhw <= 0.
 bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                   std::uint32_t cullMode, const PixelRect& clip, TriangleSetup& out);
+                   Cull cullMode, const PixelRect& clip, TriangleSetup& out);
 
 }  // namespace d3d9::pipeline

@@ -3,6 +3,19 @@
 #include <d3d9.h>
 
 namespace d3d9 {
+namespace {
+
+constexpr DWORD kNormal = 0x010;
+constexpr DWORD kPointSize = 0x020;
+constexpr DWORD kSpecular = 0x080;
+
+// D3DFVF_TEXCOORDSIZEn: two bits per set above bit 16; 0 means two floats.
+int ComponentsOfSet(DWORD fvf, int set) {
+  static constexpr int kComponents[4] = {2, 3, 4, 1};
+  return kComponents[(fvf >> (16 + 2 * set)) & 3];
+}
+
+}  // namespace
 
 std::optional<unsigned> VertexSize(DWORD fvf) noexcept {
   constexpr DWORD kKnownBits = D3DFVF_POSITION_MASK | D3DFVF_DIFFUSE | D3DFVF_TEXCOUNT_MASK;
@@ -24,6 +37,32 @@ std::optional<unsigned> VertexSize(DWORD fvf) noexcept {
   const unsigned pairs = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
   if (pairs > kMaxTexCoordPairs) return std::nullopt;
   return size + pairs * 2 * sizeof(float);
+}
+
+pipeline::VertexLayout LayoutOf(DWORD fvf) noexcept {
+  pipeline::VertexLayout layout;
+  const DWORD position = fvf & D3DFVF_POSITION_MASK;
+  if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return layout;
+  layout.supported = true;
+  layout.pretransformed = position == D3DFVF_XYZRHW;
+  int offset = layout.pretransformed ? 16 : 12;
+  if (fvf & kNormal) offset += 12;
+  if (fvf & kPointSize) offset += 4;
+  if (fvf & D3DFVF_DIFFUSE) {
+    layout.diffuseOffset = offset;
+    offset += 4;
+  }
+  if (fvf & kSpecular) offset += 4;
+  layout.texturePairs = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  if (layout.texturePairs > pipeline::kMaxTexturePairs) {
+    layout.texturePairs = pipeline::kMaxTexturePairs;
+  }
+  for (int set = 0; set < layout.texturePairs; ++set) {
+    layout.texOffsets[set] = offset;
+    layout.texComponents[set] = ComponentsOfSet(fvf, set);
+    offset += 4 * layout.texComponents[set];
+  }
+  return layout;
 }
 
 }  // namespace d3d9

@@ -6,9 +6,16 @@
 
 #include <optional>
 
+#include "d3d9/draw_call.h"
+
 namespace d3d9 {
 
 // Bytes one vertex of the format takes; empty for a format outside the above.
 std::optional<unsigned> VertexSize(DWORD fvf) noexcept;
+
+// Where the fields of an XYZ or XYZRHW record sit, skipping normal, point size
+// and specular fields so that the colour and texture sets are found where they
+// are; not supported for any other position.
+pipeline::VertexLayout LayoutOf(DWORD fvf) noexcept;
 
 }  // namespace d3d9

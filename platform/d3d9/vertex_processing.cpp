@@ -1,7 +1,5 @@
 #include "d3d9/vertex_processing.h"
 
-#include <d3d9.h>
-
 namespace d3d9::pipeline {
 namespace {
 
@@ -20,20 +18,19 @@ Vec4 Transform(const Vec4& p, const float (&m)[4][4]) {
 // The vector a stage's coordinates start from, before its texture transform.
 // A plain pair extends as (u, v, 1, 0), so the matrix's third row translates it.
 Vec4 GeneratedCoordinates(const Stage& stage, const InputVertex& in, const Vec4& camera) {
-  if ((stage.texCoordIndex & 0xFFFF0000u) == D3DTSS_TCI_CAMERASPACEPOSITION) {
+  if (stage.texCoordSource == TexCoordSource::CameraSpacePosition) {
     return {camera[0], camera[1], camera[2], 1.0f};
   }
-  const std::uint32_t pair = stage.texCoordIndex & 0xFFFFu;
+  const std::uint32_t pair = stage.texCoordPair;
   if (pair >= static_cast<std::uint32_t>(in.texturePairs)) return {0.0f, 0.0f, 1.0f, 0.0f};
   return {in.tex[pair][0], in.tex[pair][1], 1.0f, 0.0f};
 }
 
-// Any count (D3DTTFF_COUNT1..4) multiplies by the matrix; only u and v are kept,
-// without projection.
+// The transform keeps only u and v, without projection.
 std::array<float, 2> StageCoordinates(const Stage& stage, const InputVertex& in,
                                       const Vec4& camera) {
   const Vec4 generated = GeneratedCoordinates(stage, in, camera);
-  if ((stage.textureTransformFlags & 0xFFu) == D3DTTFF_DISABLE) return {generated[0], generated[1]};
+  if (!stage.transformTexCoords) return {generated[0], generated[1]};
   const Vec4 transformed = Transform(generated, stage.textureTransform);
   return {transformed[0], transformed[1]};
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "d3d9/pipeline.h"
+#include "d3d9/draw_call.h"
 #include "d3d9/vertex_input.h"
 
 namespace d3d9::pipeline {

@@ -48,7 +48,7 @@ int TexelOf(double coordinate) {
 
 void SelectTexture(Stage& stage, const TextureLevel* level) {
   stage.texture = level;
-  stage.colorOp = D3DTOP_SELECTARG1;
+  stage.colorOp = StageOp::SelectArg1;
   stage.sampler.addressU = stage.sampler.addressV = Address::Clamp;
 }
 
@@ -68,7 +68,7 @@ TEST(VertexProcessing, CameraSpacePositionThroughTheTextureMatrix) {
   testing::TestTarget target(32, 32);
   DrawCall call =
       testing::MakeCall(quad, testing::kWorldFvf, Primitive::TriangleStrip, target.Bind());
-  call.cullMode = D3DCULL_NONE;
+  call.cullMode = Cull::None;
   const float world[4][4] = {
       {1, 0, 0, 0}, {0, float(c), float(s), 0}, {0, float(-s), float(c), 0}, {0, 0, 0, 1}};
   const float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, float(distance), 1}};
@@ -81,8 +81,8 @@ TEST(VertexProcessing, CameraSpacePositionThroughTheTextureMatrix) {
   std::memcpy(call.projection, projection, sizeof projection);
   const CodedTexture texture;
   SelectTexture(call.stages[0], texture.level());
-  call.stages[0].texCoordIndex = D3DTSS_TCI_CAMERASPACEPOSITION;
-  call.stages[0].textureTransformFlags = D3DTTFF_COUNT2;
+  call.stages[0].texCoordSource = TexCoordSource::CameraSpacePosition;
+  call.stages[0].transformTexCoords = true;
   std::memcpy(call.stages[0].textureTransform, t, sizeof t);
   pipeline::Draw(call);
 
@@ -123,7 +123,7 @@ TEST(VertexProcessing, PairThroughCount2TextureMatrix) {
       testing::MakeCall(quad, testing::kScreenFvf, Primitive::TriangleStrip, target.Bind());
   const CodedTexture texture;
   SelectTexture(call.stages[0], texture.level());
-  call.stages[0].textureTransformFlags = D3DTTFF_COUNT2;
+  call.stages[0].transformTexCoords = true;
   call.stages[0].textureTransform[2][0] = 0.25f;    // + 4 texels in u
   call.stages[0].textureTransform[2][1] = -0.125f;  // - 2 texels in v
   call.stages[0].textureTransform[3][0] = 0.5f;     // multiplied by 0
