@@ -1,6 +1,6 @@
 #include "win32/sdl_face.h"
 
-#include "win32/message_box.h"
+#include "win32/message_line.h"
 #include "win32/sdl_keys.h"
 #include "win32/sdl_x11_connection.h"
 #include "win32/virtual_keys.h"

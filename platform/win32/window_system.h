@@ -6,10 +6,10 @@
 #pragma once
 
 #include "win32/message_queue.h"
+#include "win32/picture_view.h"
 #include "win32/window.h"
 #include "win32/window_class_registry.h"
 #include "win32/window_face.h"
-#include "win32/window_picture.h"
 
 #include <platform_testing.h>
 #include <windows.h>
