@@ -65,7 +65,9 @@ class WindowSystem {
 
  private:
   Window* Find(HWND window) const;
-  std::unique_ptr<WindowFace> MakeFace();
+  // The face for a display when one is named and works, else headless; `who`
+  // heads the line that says why a named display does not work.
+  std::unique_ptr<WindowFace> MakeFace(const std::string& who);
   void Deliver(const UserEvent& event);
   DWORD Now() const;
 
