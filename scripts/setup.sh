@@ -6,11 +6,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libwayland-dev libx11-dev libfontconfig-dev libfreetype-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps openbox wmctrl desktop-file-utils
   python3-pil python3-numpy imagemagick libjpeg-turbo-progs
   time groff-base
+  weston libdecor-0-plugin-1-cairo fonts-ipafont-gothic tesseract-ocr tesseract-ocr-jpn
+  dpkg-dev lintian appstream gtk-update-icon-cache libglib2.0-bin
 )
 
 missing=()
@@ -23,4 +26,4 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

@@ -4,6 +4,7 @@
 #
 # Before sourcing, set `required_tools` to the commands the test needs beyond
 # Xvfb, openbox, xdotool and xprop; a missing one skips the test (exit 77).
+# `xvfb_args` may add options to the server's command line.
 
 for tool in Xvfb openbox xdotool xprop ${required_tools:-}; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -51,7 +52,7 @@ start_display() {
   local attempt server manager
   for attempt in 1 2 3; do
     : > "$work/display"
-    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$work/display" \
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp ${xvfb_args:-} 3> "$work/display" \
       > "$work/xvfb.log" 2>&1 &
     server=$!
     pids+=("$server")

@@ -1,6 +1,6 @@
 #include "win32/headless_face.h"
 
-#include "win32/message_box.h"
+#include "win32/message_line.h"
 #include "win32/virtual_keys.h"
 
 #include <algorithm>

@@ -1,24 +1,12 @@
 // MessageBoxA: the text comes in the ANSI code page and is shown as UTF-8. Only
 // the OK button exists, so every box returns IDOK once it is confirmed.
-#include "win32/message_box.h"
-
 #include "win32/code_page.h"
 #include "win32/window_system.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <new>
-
-namespace win32 {
-
-void WriteMessageLine(const std::string& captionUtf8, const std::string& textUtf8) {
-  const std::string line = captionUtf8 + ": " + textUtf8 + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
-}  // namespace win32
+#include <string>
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT) {
   try {

@@ -40,7 +40,10 @@ bool SdlLibrary::Resolve() {
          Bind(handle_, "SDL_PollEvent", PollEvent) && Bind(handle_, "SDL_WaitEvent", WaitEvent) &&
          Bind(handle_, "SDL_PumpEvents", PumpEvents) &&
          Bind(handle_, "SDL_HasEvents", HasEvents) &&
-         Bind(handle_, "SDL_ShowSimpleMessageBox", ShowSimpleMessageBox) &&
+         Bind(handle_, "SDL_GetWindowID", GetWindowID) &&
+         Bind(handle_, "SDL_GetWindowFlags", GetWindowFlags) &&
+         Bind(handle_, "SDL_GetWindowPosition", GetWindowPosition) &&
+         Bind(handle_, "SDL_SetWindowModalFor", SetWindowModalFor) &&
          Bind(handle_, "SDL_GetWindowWMInfo", GetWindowWMInfo);
 }
 

@@ -41,7 +41,10 @@ class SdlLibrary {
   decltype(&::SDL_PumpEvents) PumpEvents = nullptr;
   decltype(&::SDL_HasEvents) HasEvents = nullptr;
   decltype(&::SDL_WaitEvent) WaitEvent = nullptr;
-  decltype(&::SDL_ShowSimpleMessageBox) ShowSimpleMessageBox = nullptr;
+  decltype(&::SDL_GetWindowID) GetWindowID = nullptr;
+  decltype(&::SDL_GetWindowFlags) GetWindowFlags = nullptr;
+  decltype(&::SDL_GetWindowPosition) GetWindowPosition = nullptr;
+  decltype(&::SDL_SetWindowModalFor) SetWindowModalFor = nullptr;
   SDL_bool(SDLCALL* GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 
  private:

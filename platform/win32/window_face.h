@@ -4,8 +4,8 @@
 // message boxes, and reports what the user did.
 #pragma once
 
+#include "win32/picture_view.h"
 #include "win32/window.h"
-#include "win32/window_picture.h"
 
 #include <windows.h>
 

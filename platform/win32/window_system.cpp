@@ -36,9 +36,9 @@ Window* WindowSystem::Find(HWND window) const {
   return found == windows_.end() ? nullptr : found->get();
 }
 
-std::unique_ptr<WindowFace> WindowSystem::MakeFace() {
+std::unique_ptr<WindowFace> WindowSystem::MakeFace(const std::string& who) {
   if (!forceHeadless_ && SdlFace::DisplayNamed()) {
-    if (auto face = SdlFace::Start()) {
+    if (auto face = SdlFace::Start(who)) {
       shownOnDisplay_ = true;
       return face;
     }
@@ -75,7 +75,7 @@ HWND WindowSystem::CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int
     window->clientY = y + frame.top;
   }
 
-  if (!face_) face_ = MakeFace();
+  if (!face_) face_ = MakeFace(window->title);
   if (!face_->Open(*window)) {
     if (windows_.empty()) face_.reset();
     return nullptr;
@@ -205,7 +205,7 @@ void WindowSystem::ShowMessageBox(HWND owner, const std::string& captionUtf8,
   if (face_) {
     face_->ShowMessageBox(Find(owner) ? owner : nullptr, captionUtf8, textUtf8);
   } else {
-    MakeFace()->ShowMessageBox(nullptr, captionUtf8, textUtf8);
+    MakeFace(captionUtf8)->ShowMessageBox(nullptr, captionUtf8, textUtf8);
   }
 }
 

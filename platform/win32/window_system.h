@@ -6,10 +6,10 @@
 #pragma once
 
 #include "win32/message_queue.h"
+#include "win32/picture_view.h"
 #include "win32/window.h"
 #include "win32/window_class_registry.h"
 #include "win32/window_face.h"
-#include "win32/window_picture.h"
 
 #include <platform_testing.h>
 #include <windows.h>
@@ -67,7 +67,9 @@ class WindowSystem {
 
  private:
   Window* Find(HWND window) const;
-  std::unique_ptr<WindowFace> MakeFace();
+  // The face for a display when one is named and works, else headless; `who`
+  // heads the line that says why a named display does not work.
+  std::unique_ptr<WindowFace> MakeFace(const std::string& who);
   void Deliver(const UserEvent& event);
   DWORD Now() const;
 

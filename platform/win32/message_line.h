@@ -1,4 +1,4 @@
-// Message boxes without a display: the box as one line on standard error.
+// A message box without a display: the box as one line on standard error.
 #pragma once
 
 #include <string>

@@ -1,0 +1,107 @@
+#include "win32/x11_window_properties.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace win32 {
+
+struct X11WindowProperties::Functions {
+  decltype(&::XInternAtom) InternAtom = nullptr;
+  decltype(&::XChangeProperty) ChangeProperty = nullptr;
+  decltype(&::XAllocSizeHints) AllocSizeHints = nullptr;
+  decltype(&::XGetWMNormalHints) GetWMNormalHints = nullptr;
+  decltype(&::XSetWMNormalHints) SetWMNormalHints = nullptr;
+  decltype(&::XFree) Free = nullptr;
+  decltype(&::XSendEvent) SendEvent = nullptr;
+  decltype(&::XFlush) Flush = nullptr;
+};
+
+namespace {
+
+template <class Function>
+bool Resolved(void* handle, const char* name, Function& out) {
+  out = reinterpret_cast<Function>(dlsym(handle, name));
+  return out != nullptr;
+}
+
+// The message's value in the startup-notification syntax: quoted, with quotes
+// and backslashes escaped.
+std::string Quoted(const std::string& value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+X11WindowProperties::X11WindowProperties(void* handle)
+    : handle_(handle), x_(std::make_unique<Functions>()) {}
+
+X11WindowProperties::~X11WindowProperties() { dlclose(handle_); }
+
+std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
+  void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  std::unique_ptr<X11WindowProperties> properties(new X11WindowProperties(handle));
+  Functions& x = *properties->x_;
+  if (!(Resolved(handle, "XInternAtom", x.InternAtom) &&
+        Resolved(handle, "XChangeProperty", x.ChangeProperty) &&
+        Resolved(handle, "XAllocSizeHints", x.AllocSizeHints) &&
+        Resolved(handle, "XGetWMNormalHints", x.GetWMNormalHints) &&
+        Resolved(handle, "XSetWMNormalHints", x.SetWMNormalHints) &&
+        Resolved(handle, "XFree", x.Free) && Resolved(handle, "XSendEvent", x.SendEvent) &&
+        Resolved(handle, "XFlush", x.Flush))) {
+    return nullptr;
+  }
+  return properties;
+}
+
+void X11WindowProperties::MarkAsDialog(const X11Window& window) const {
+  auto* display = static_cast<Display*>(window.display);
+  Atom dialog = x_->InternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  x_->ChangeProperty(display, window.window, x_->InternAtom(display, "_NET_WM_WINDOW_TYPE", False),
+                     XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+}
+
+void X11WindowProperties::LetWindowManagerPlace(const X11Window& window) const {
+  auto* display = static_cast<Display*>(window.display);
+  XSizeHints* hints = x_->AllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  if (x_->GetWMNormalHints(display, window.window, hints, &supplied) != 0) {
+    hints->flags &= ~(USPosition | PPosition);
+    x_->SetWMNormalHints(display, window.window, hints);
+  }
+  x_->Free(hints);
+}
+
+void X11WindowProperties::CompleteStartup(const X11Window& window,
+                                          const std::string& startupId) const {
+  auto* display = static_cast<Display*>(window.display);
+  const std::string message = "remove: ID=" + Quoted(startupId);
+  const Atom begin = x_->InternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = x_->InternAtom(display, "_NET_STARTUP_INFO", False);
+  // The message goes to the root window in pieces of 20 bytes, its final NUL included.
+  for (std::size_t sent = 0; sent <= message.size(); sent += 20) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = window.window;
+    event.xclient.message_type = sent == 0 ? begin : more;
+    event.xclient.format = 8;
+    const std::size_t length = std::min<std::size_t>(20, message.size() + 1 - sent);
+    std::memcpy(event.xclient.data.b, message.c_str() + sent, length);
+    x_->SendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+  }
+  x_->Flush(display);
+}
+
+}  // namespace win32
