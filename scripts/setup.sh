@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libwebp-dev libtiff-dev libgif-dev libavif-dev libheif-dev libjxl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps openbox wmctrl desktop-file-utils
