@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps openbox wmctrl desktop-file-utils
   python3-pil python3-numpy imagemagick libjpeg-turbo-progs
+  libavif-bin libheif-examples
   time groff-base
 )
 
