@@ -14,8 +14,9 @@ import sys
 import tempfile
 import time
 
-INPUTS = [("JPEG 4000x3000", "photo-12mp.jpg"), ("PNG 1920x1080", "photo-1920x1080.png"),
-          ("PNG 256x256", "photo-256.png")]
+INPUTS = [("JPEG 4000x3000", "photo-12mp.jpg"), ("WebP 4000x3000", "photo-12mp.webp"),
+          ("AVIF 4000x3000", "photo-12mp.avif"), ("HEIF 4000x3000", "photo-12mp.heic"),
+          ("PNG 1920x1080", "photo-1920x1080.png"), ("PNG 256x256", "photo-256.png")]
 
 
 def timed_run(command, env):

@@ -1,13 +1,16 @@
-/* The yardstick for whole runs: decodes a JPEG or PNG file to RGB in memory with
- * libjpeg-turbo or libpng and does nothing else. */
+/* The yardstick for whole runs: decodes a JPEG, PNG, WebP, AVIF or HEIF file to RGB in
+ * memory with libjpeg-turbo, libpng, libwebp, libavif or libheif and does nothing else. */
 /* jpeglib.h uses FILE and size_t without including their headers. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <avif/avif.h>
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <setjmp.h>
+#include <webp/decode.h>
 
 struct jpeg_failure {
   struct jpeg_error_mgr base;
@@ -63,9 +66,81 @@ static int decode_png(const char* path) {
   return ok ? 0 : 1;
 }
 
+/* The whole file in memory, for the decoders that read from memory. */
+static unsigned char* read_all(FILE* file, size_t* size) {
+  if (fseek(file, 0, SEEK_END) != 0) return NULL;
+  long length = ftell(file);
+  rewind(file);
+  unsigned char* bytes = length > 0 ? malloc((size_t)length) : NULL;
+  if (bytes == NULL || fread(bytes, 1, (size_t)length, file) != (size_t)length) {
+    free(bytes);
+    return NULL;
+  }
+  *size = (size_t)length;
+  return bytes;
+}
+
+static int decode_webp(const unsigned char* bytes, size_t size) {
+  int width = 0, height = 0;
+  uint8_t* pixels = WebPDecodeRGB(bytes, size, &width, &height);
+  WebPFree(pixels);
+  return pixels != NULL ? 0 : 1;
+}
+
+static int decode_avif(const unsigned char* bytes, size_t size) {
+  avifDecoder* decoder = avifDecoderCreate();
+  int result = 1;
+  if (avifDecoderSetIOMemory(decoder, bytes, size) == AVIF_RESULT_OK &&
+      avifDecoderParse(decoder) == AVIF_RESULT_OK && avifDecoderNextImage(decoder) == AVIF_RESULT_OK) {
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, decoder->image);
+    rgb.format = AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 8;
+    avifRGBImageAllocatePixels(&rgb);
+    result = avifImageYUVToRGB(decoder->image, &rgb) == AVIF_RESULT_OK ? 0 : 1;
+    avifRGBImageFreePixels(&rgb);
+  }
+  avifDecoderDestroy(decoder);
+  return result;
+}
+
+static int decode_heif(const unsigned char* bytes, size_t size) {
+  struct heif_context* context = heif_context_alloc();
+  struct heif_image_handle* handle = NULL;
+  struct heif_image* image = NULL;
+  int result = 1;
+  if (heif_context_read_from_memory_without_copy(context, bytes, size, NULL).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, NULL).code ==
+          heif_error_Ok) {
+    result = 0;
+  }
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return result;
+}
+
+/* WebP, AVIF or HEIF by their signatures, read from memory; -1 for another kind. */
+static int decode_from_memory(FILE* file) {
+  size_t size = 0;
+  unsigned char* bytes = read_all(file, &size);
+  if (bytes == NULL) return 1;
+  int result = -1;
+  if (size >= 12 && memcmp(bytes, "RIFF", 4) == 0 && memcmp(bytes + 8, "WEBP", 4) == 0) {
+    result = decode_webp(bytes, size);
+  } else if (size >= 12 && memcmp(bytes + 4, "ftypavif", 8) == 0) {
+    result = decode_avif(bytes, size);
+  } else if (size >= 12 && memcmp(bytes + 4, "ftyp", 4) == 0) {
+    result = decode_heif(bytes, size);
+  }
+  free(bytes);
+  return result;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
-    fprintf(stderr, "usage: decode-only IMAGE.jpg|IMAGE.png\n");
+    fprintf(stderr, "usage: decode-only IMAGE.jpg|IMAGE.png|IMAGE.webp|IMAGE.avif|IMAGE.heic\n");
     return 2;
   }
   FILE* file = fopen(argv[1], "rb");
@@ -76,6 +151,8 @@ int main(int argc, char** argv) {
   int result = 1;
   if (got == 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
     result = decode_jpeg(file);
+    fclose(file);
+  } else if ((result = decode_from_memory(file)) >= 0) {
     fclose(file);
   } else {
     fclose(file);

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Makes the benchmark inputs in FOLDER from the photographs of Debian's
 mate-backgrounds package: the whole-run inputs (a 4000 x 3000 JPEG of quality 90
-with 4:2:0 chroma, a 1920 x 1080 PNG, a 256 x 256 PNG) and one 1024 x 768 picture
-in every format the loader reads, for the readers' own benchmarks."""
+with 4:2:0 chroma, the same picture as WebP of quality 90, AVIF and HEIC, a 1920 x 1080
+PNG, a 256 x 256 PNG) and one 1024 x 768 picture in every format the loader reads, for
+the readers' own benchmarks."""
 import os
 import struct
+import subprocess
 import sys
 
 from PIL import Image
@@ -28,8 +30,16 @@ def main():
     folder = sys.argv[1]
     big = Image.open(f"{BACKGROUNDS}/abstract/Elephants_5640x3172.jpg").convert("RGB")
     left, top = (big.width - 4000) // 2, (big.height - 3000) // 2
-    big.crop((left, top, left + 4000, top + 3000)).save(
-        os.path.join(folder, "photo-12mp.jpg"), quality=90, subsampling=2)
+    twelve = big.crop((left, top, left + 4000, top + 3000))
+    twelve.save(os.path.join(folder, "photo-12mp.jpg"), quality=90, subsampling=2)
+    twelve.save(os.path.join(folder, "photo-12mp.webp"), quality=90)
+    source = os.path.join(folder, "photo-12mp-source.png")
+    twelve.save(source)
+    subprocess.run(["avifenc", "-s", "8", "-j", "2", "--min", "20", "--max", "30", "-y", "420", source,
+                    os.path.join(folder, "photo-12mp.avif")], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["heif-enc", "-q", "60", "-o", os.path.join(folder, "photo-12mp.heic"), source],
+                   check=True, stdout=subprocess.DEVNULL)
+    os.remove(source)
     photo = Image.open(f"{BACKGROUNDS}/nature/RainDrops.jpg").convert("RGB")
     photo.crop((0, 60, 1920, 1140)).save(os.path.join(folder, "photo-1920x1080.png"))
     photo.resize((256, 256), Image.LANCZOS).save(os.path.join(folder, "photo-256.png"))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,10 @@ inline bool IsReaderFormat(D3DFORMAT format) {
          format == D3DFMT_R5G6B5 || format == D3DFMT_L8;
 }
 
-inline int CheckReader(Reader read, const std::uint8_t* data, std::size_t size) {
+using ResultReader = d3dx9::ReadResult (*)(d3dx9::FileBytes);
+
+template <class AnyReader>
+int CheckReader(AnyReader read, const std::uint8_t* data, std::size_t size) {
   const auto image = read(d3dx9::FileBytes(data, size));
   if (!image) return 0;
   if (!d3dx9::IsAcceptableImageSize(image->width, image->height) ||

@@ -15,7 +15,8 @@ root=$(dirname "$fuzz_dir")
 build=$root/build-fuzz
 testdata=$(cd "$root/../shared/testdata" && pwd)
 seconds=${FUZZ_SECONDS:-10}
-targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds fuzz_loader"
+targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds fuzz_read_webp
+  fuzz_read_tiff fuzz_read_gif fuzz_read_avif fuzz_read_heif fuzz_read_jxl fuzz_loader"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -47,7 +48,14 @@ seed fuzz_read_dib 14 '*.bmp'
 seed fuzz_read_tga 0 '*.tga'
 seed fuzz_read_ppm 0 '*.ppm' '*.pgm'
 seed fuzz_read_dds 0 '*.dds'
-seed fuzz_loader 0 '*.bmp' '*.tga' '*.ppm' '*.dds' '*.jpg' '*.jpeg' '*.png'
+seed fuzz_read_webp 0 '*.webp'
+seed fuzz_read_tiff 0 '*.tif' '*.tiff'
+seed fuzz_read_gif 0 '*.gif'
+seed fuzz_read_avif 0 '*.avif'
+seed fuzz_read_heif 0 '*.heic' '*.heif'
+seed fuzz_read_jxl 0 '*.jxl'
+seed fuzz_loader 0 '*.bmp' '*.tga' '*.ppm' '*.dds' '*.jpg' '*.jpeg' '*.png' '*.webp' '*.tif' \
+  '*.tiff' '*.gif' '*.avif' '*.heic' '*.heif' '*.jxl'
 
 failed=0
 for target in $targets; do

@@ -1,12 +1,20 @@
 #include "d3dx9/image_decoder.h"
 
+#include "d3dx9/orientation.h"
+#include "d3dx9/read_avif.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
 #include "d3dx9/read_dib.h"
+#include "d3dx9/read_gif.h"
+#include "d3dx9/read_heif.h"
 #include "d3dx9/read_jpeg.h"
+#include "d3dx9/read_jxl.h"
 #include "d3dx9/read_png.h"
 #include "d3dx9/read_ppm.h"
 #include "d3dx9/read_tga.h"
+#include "d3dx9/read_tiff.h"
+#include "d3dx9/read_webp.h"
+#include "d3dx9/recorded_orientation.h"
 
 #include <utility>
 
@@ -28,15 +36,16 @@ struct Reader {
   StreamingReader read;
 };
 
-}  // namespace
-
-ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
+ReadOutcome ChooseReader(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   // Formats with a signature first; Targa and the headerless DIB have none and accept
   // only a plausible header, so they come last where they cannot claim another's file.
+  // The newer formats come after them, so that no file the seven take changes reader.
   constexpr Reader kReaders[] = {
-      {"BMP", SendWhole<ReadBmp>}, {"PPM", SendWhole<ReadPpm>}, {"DDS", SendWhole<ReadDds>},
-      {"JPEG", ReadJpegRows},      {"PNG", ReadPngRows},        {"Targa", SendWhole<ReadTga>},
-      {"DIB", SendWhole<ReadDib>}};
+      {"BMP", SendWhole<ReadBmp>},   {"PPM", SendWhole<ReadPpm>},   {"DDS", SendWhole<ReadDds>},
+      {"JPEG", ReadJpegRows},        {"PNG", ReadPngRows},          {"Targa", SendWhole<ReadTga>},
+      {"DIB", SendWhole<ReadDib>},   {"WebP", SendWhole<ReadWebp>}, {"TIFF", SendWhole<ReadTiff>},
+      {"GIF", SendWhole<ReadGif>},   {"AVIF", SendWhole<ReadAvif>}, {"HEIF", SendWhole<ReadHeif>},
+      {"JPEG XL", SendWhole<ReadJxl>}};
   Refusal first{nullptr, ReadError::kNotThisFormat};
   for (const Reader& reader : kReaders) {
     const ReadOutcome outcome = reader.read(bytes, sink);
@@ -47,6 +56,24 @@ ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   }
   *refusal = first;
   return ReadOutcome::Refused(first.error);
+}
+
+}  // namespace
+
+ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
+  // Unlike the kit's loader, which shows the stored pixels as they are, a file's
+  // recorded orientation is applied, as every viewer applies it; such a file is
+  // decoded whole and turned. A file that records none decodes as the kit decodes it.
+  const Orientation orientation = RecordedOrientation(bytes);
+  if (orientation == Orientation::kNormal) return ChooseReader(bytes, sink, refusal);
+  ImageSink whole;
+  const ReadOutcome outcome = ChooseReader(bytes, whole, refusal);
+  if (whole.out_of_memory()) {
+    *refusal = Refusal{nullptr, ReadError::kOutOfMemory};
+    return ReadOutcome::Refused(ReadError::kOutOfMemory);
+  }
+  if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome;
+  return sink.TakeImage(Reorient(std::move(whole.image()), orientation));
 }
 
 std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal) {

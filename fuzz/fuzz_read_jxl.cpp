@@ -1,0 +1,6 @@
+#include "check_decoded.h"
+#include "d3dx9/read_jxl.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return kalvetta::fuzz::CheckReader(d3dx9::ReadJxl, data, size);
+}

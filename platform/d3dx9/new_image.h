@@ -1,0 +1,32 @@
+// The image a whole-image reader decodes into, made only once its size is known to be
+// acceptable and within the file's budget.
+#pragma once
+
+#include "d3dx9/decode_budget.h"
+#include "d3dx9/decoded_image.h"
+#include "d3dx9/read_error.h"
+
+#include <new>
+
+namespace d3dx9 {
+
+// A width x height image of `format` (pixels zero) for a file of `file_size` bytes;
+// kBadSize when it has no pixels or more than kMaxImagePixels, kOverBudget when it has
+// more than the file's budget, kOutOfMemory when it cannot be allocated.
+inline ReadResult NewImage(std::uint64_t width, std::uint64_t height, D3DFORMAT format,
+                           std::size_t file_size) {
+  if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
+  if (width * height > BudgetForFile(file_size).max_pixels) return ReadError::kOverBudget;
+  DecodedImage image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.format = format;
+  try {
+    image.bgra.resize(width * height * 4);
+  } catch (const std::bad_alloc&) {
+    return ReadError::kOutOfMemory;
+  }
+  return image;
+}
+
+}  // namespace d3dx9

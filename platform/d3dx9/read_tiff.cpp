@@ -1,0 +1,450 @@
+#include "d3dx9/read_tiff.h"
+
+#include "d3dx9/content_format.h"
+#include "d3dx9/new_image.h"
+#include "d3dx9/shared_library.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace d3dx9 {
+namespace {
+
+struct Libtiff {
+  SharedLibrary library;
+  decltype(&::TIFFOpenOptionsAlloc) OptionsAlloc = nullptr;
+  decltype(&::TIFFOpenOptionsFree) OptionsFree = nullptr;
+  decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) SetMaxSingleMemAlloc = nullptr;
+  decltype(&::TIFFClientOpenExt) ClientOpen = nullptr;
+  decltype(&::TIFFClose) Close = nullptr;
+  decltype(&::TIFFGetField) GetField = nullptr;
+  decltype(&::TIFFGetFieldDefaulted) GetFieldDefaulted = nullptr;
+  decltype(&::TIFFIsTiled) IsTiled = nullptr;
+  decltype(&::TIFFIsCODECConfigured) IsCodecConfigured = nullptr;
+  decltype(&::TIFFComputeStrip) ComputeStrip = nullptr;
+  decltype(&::TIFFComputeTile) ComputeTile = nullptr;
+  decltype(&::TIFFReadEncodedStrip) ReadEncodedStrip = nullptr;
+  decltype(&::TIFFReadEncodedTile) ReadEncodedTile = nullptr;
+  decltype(&::TIFFRGBAImageOK) RgbaImageOk = nullptr;
+  decltype(&::TIFFRGBAImageBegin) RgbaImageBegin = nullptr;
+  decltype(&::TIFFRGBAImageGet) RgbaImageGet = nullptr;
+  decltype(&::TIFFRGBAImageEnd) RgbaImageEnd = nullptr;
+
+  static std::optional<Libtiff> Load() {
+    std::optional<SharedLibrary> library = SharedLibrary::Open("libtiff.so.6");
+    if (!library) return std::nullopt;
+    Libtiff tiff{std::move(*library)};
+    const SharedLibrary& l = tiff.library;
+    decltype(&::TIFFSetErrorHandler) set_error_handler = nullptr;
+    decltype(&::TIFFSetWarningHandler) set_warning_handler = nullptr;
+    if (!l.Bind("TIFFOpenOptionsAlloc", tiff.OptionsAlloc) ||
+        !l.Bind("TIFFOpenOptionsFree", tiff.OptionsFree) ||
+        !l.Bind("TIFFOpenOptionsSetMaxSingleMemAlloc", tiff.SetMaxSingleMemAlloc) ||
+        !l.Bind("TIFFClientOpenExt", tiff.ClientOpen) || !l.Bind("TIFFClose", tiff.Close) ||
+        !l.Bind("TIFFGetField", tiff.GetField) ||
+        !l.Bind("TIFFGetFieldDefaulted", tiff.GetFieldDefaulted) ||
+        !l.Bind("TIFFIsTiled", tiff.IsTiled) ||
+        !l.Bind("TIFFIsCODECConfigured", tiff.IsCodecConfigured) ||
+        !l.Bind("TIFFComputeStrip", tiff.ComputeStrip) ||
+        !l.Bind("TIFFComputeTile", tiff.ComputeTile) ||
+        !l.Bind("TIFFReadEncodedStrip", tiff.ReadEncodedStrip) ||
+        !l.Bind("TIFFReadEncodedTile", tiff.ReadEncodedTile) ||
+        !l.Bind("TIFFRGBAImageOK", tiff.RgbaImageOk) ||
+        !l.Bind("TIFFRGBAImageBegin", tiff.RgbaImageBegin) ||
+        !l.Bind("TIFFRGBAImageGet", tiff.RgbaImageGet) ||
+        !l.Bind("TIFFRGBAImageEnd", tiff.RgbaImageEnd) ||
+        !l.Bind("TIFFSetErrorHandler", set_error_handler) ||
+        !l.Bind("TIFFSetWarningHandler", set_warning_handler)) {
+      return std::nullopt;
+    }
+    // libtiff prints its errors and warnings on stderr unless its handlers are unset;
+    // this copy of the library is ours alone, opened privately.
+    set_error_handler(nullptr);
+    set_warning_handler(nullptr);
+    return tiff;
+  }
+};
+
+struct MemoryFile {
+  FileBytes bytes;
+  std::uint64_t position = 0;
+};
+
+tmsize_t ReadFromMemory(thandle_t handle, void* out, tmsize_t size) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  if (size <= 0 || file->position >= file->bytes.size()) return 0;
+  const std::uint64_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(size), file->bytes.size() - file->position);
+  std::memcpy(out, file->bytes.data() + file->position, count);
+  file->position += count;
+  return static_cast<tmsize_t>(count);
+}
+tmsize_t RefuseWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t SeekInMemory(thandle_t handle, toff_t offset, int whence) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const std::uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->bytes.size() : 0;
+  file->position = base + offset;
+  return file->position;
+}
+int CloseNothing(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
+// The file is already in memory: libtiff reads it in place rather than through copies.
+int MapMemory(thandle_t handle, void** base, toff_t* size) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  *base = const_cast<std::uint8_t*>(file->bytes.data());
+  *size = file->bytes.size();
+  return 1;
+}
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+// What the first page holds, as far as the sample path needs it.
+struct Layout {
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+  int colour = 0;       // colour samples per pixel: 1 grey or palette, 3 RGB, 4 CMYK
+  bool alpha = false;   // the first extra sample is alpha
+  bool associated = false;
+  int kept() const { return colour + (alpha ? 1 : 0); }
+};
+
+// Unpacks `count` samples of `bits` bits (1 to 16; 16-bit ones in the machine's order,
+// as libtiff leaves them) from `row`; `out(i, value)` receives each.
+template <class Out>
+void UnpackRow(const std::uint8_t* row, std::uint32_t count, int bits, Out out) {
+  if (bits == 8) {
+    for (std::uint32_t i = 0; i < count; ++i) out(i, row[i]);
+  } else if (bits == 16) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint16_t value;
+      std::memcpy(&value, row + std::size_t{i} * 2, 2);
+      out(i, value);
+    }
+  } else {
+    // MSB first; three bytes hold any sample of up to 16 bits at any bit offset (the
+    // row buffer has two bytes of padding past its end).
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint64_t bit = std::uint64_t{i} * bits;
+      const std::uint8_t* at = row + bit / 8;
+      const std::uint32_t window = std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+      out(i, (window >> (24 - bit % 8 - bits)) & ((1u << bits) - 1));
+    }
+  }
+}
+
+// The samples of the page: `kept` 8-bit values per pixel (palette indices unscaled,
+// everything else scaled to 8 bits), decoded strip by strip or tile by tile.
+class SampleReader {
+ public:
+  SampleReader(const Libtiff& lib, TIFF* tif, const Layout& layout, std::vector<std::uint8_t>& out)
+      : lib_(lib), tif_(tif), layout_(layout), out_(out) {
+    const std::uint32_t max = (1u << layout.bits) - 1;
+    for (std::uint32_t v = 0; v <= max; ++v) {
+      scale_[v] = layout.photometric == PHOTOMETRIC_PALETTE
+                      ? static_cast<std::uint8_t>(v)
+                      : static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    }
+  }
+
+  // Reads a block (strip or tile) `block_width` pixels wide into `buffer`, of plane
+  // `plane`, and stores its rows at (x0, y0); rows and columns past the page are dropped.
+  bool StoreBlock(std::uint32_t x0, std::uint32_t y0, std::uint32_t block_width,
+                  std::uint32_t block_rows, int plane, tmsize_t read_bytes,
+                  std::size_t row_bytes, const std::vector<std::uint8_t>& buffer) {
+    if (read_bytes < 0) return false;
+    const bool planar = layout_.planar == PLANARCONFIG_SEPARATE;
+    const std::uint32_t per_pixel = planar ? 1 : layout_.samples;
+    const std::uint32_t columns = std::min(block_width, layout_.width - x0);
+    const std::uint32_t rows = std::min(block_rows, layout_.height - y0);
+    const int kept = layout_.kept();
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::uint8_t* dest = out_.data() + (std::size_t{y0 + r} * layout_.width + x0) * kept;
+      UnpackRow(buffer.data() + r * row_bytes, columns * per_pixel, layout_.bits,
+                [&](std::uint32_t i, std::uint32_t value) {
+                  const std::uint32_t sample = planar ? plane : i % per_pixel;
+                  const std::uint32_t pixel = planar ? i : i / per_pixel;
+                  if (sample < static_cast<std::uint32_t>(kept)) {
+                    dest[std::size_t{pixel} * kept + sample] = scale_[value];
+                  }
+                });
+    }
+    return true;
+  }
+
+  // False when a strip cannot be decoded.
+  bool ReadStrips(std::uint32_t rows_per_strip) {
+    const std::size_t row_bytes = RowBytes(layout_.width);
+    std::vector<std::uint8_t> buffer(std::size_t{rows_per_strip} * row_bytes + 2);
+    for (int plane = 0; plane < Planes(); ++plane) {
+      for (std::uint32_t y = 0; y < layout_.height; y += rows_per_strip) {
+        const std::uint32_t strip = lib_.ComputeStrip(tif_, y, static_cast<std::uint16_t>(plane));
+        const tmsize_t read = lib_.ReadEncodedStrip(tif_, strip, buffer.data(),
+                                                    static_cast<tmsize_t>(buffer.size() - 2));
+        if (!StoreBlock(0, y, layout_.width, rows_per_strip, plane, read, row_bytes, buffer)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // False when a tile cannot be decoded.
+  bool ReadTiles(std::uint32_t tile_width, std::uint32_t tile_height) {
+    const std::size_t row_bytes = RowBytes(tile_width);
+    std::vector<std::uint8_t> buffer(std::size_t{tile_height} * row_bytes + 2);
+    for (int plane = 0; plane < Planes(); ++plane) {
+      for (std::uint32_t y = 0; y < layout_.height; y += tile_height) {
+        for (std::uint32_t x = 0; x < layout_.width; x += tile_width) {
+          const std::uint32_t tile = lib_.ComputeTile(tif_, x, y, 0, static_cast<std::uint16_t>(plane));
+          const tmsize_t read = lib_.ReadEncodedTile(tif_, tile, buffer.data(),
+                                                     static_cast<tmsize_t>(buffer.size() - 2));
+          if (!StoreBlock(x, y, tile_width, tile_height, plane, read, row_bytes, buffer)) {
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  int Planes() const { return layout_.planar == PLANARCONFIG_SEPARATE ? layout_.samples : 1; }
+
+ private:
+  std::size_t RowBytes(std::uint32_t width) const {
+    const std::uint64_t per_pixel = layout_.planar == PLANARCONFIG_SEPARATE ? 1 : layout_.samples;
+    return static_cast<std::size_t>((std::uint64_t{width} * per_pixel * layout_.bits + 7) / 8);
+  }
+
+  const Libtiff& lib_;
+  TIFF* tif_;
+  const Layout& layout_;
+  std::vector<std::uint8_t>& out_;
+  std::uint8_t scale_[65536];
+};
+
+std::uint8_t Unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
+  if (alpha == 0) return 0;
+  return static_cast<std::uint8_t>(std::min(255u, (colour * 255u + alpha / 2u) / alpha));
+}
+
+// The 8-bit colour of a palette entry: old files write 8-bit values in the 16-bit map.
+struct Palette {
+  const std::uint16_t* channel[3] = {nullptr, nullptr, nullptr};  // red, green, blue
+  bool eight_bit = false;
+  std::uint8_t Value(int c, std::uint8_t index) const {
+    const std::uint16_t v = channel[c][index];
+    return eight_bit ? static_cast<std::uint8_t>(v) : static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
+  }
+};
+
+void SamplesToBgra(const Layout& layout, const Palette& palette,
+                   const std::vector<std::uint8_t>& samples, DecodedImage& image) {
+  const int kept = layout.kept();
+  const std::size_t pixels = std::size_t{layout.width} * layout.height;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* s = &samples[i * kept];
+    std::uint8_t* out = &image.bgra[i * 4];
+    std::uint8_t r, g, b;
+    switch (layout.photometric) {
+      case PHOTOMETRIC_MINISWHITE:
+        r = g = b = static_cast<std::uint8_t>(255 - s[0]);
+        break;
+      case PHOTOMETRIC_MINISBLACK:
+        r = g = b = s[0];
+        break;
+      case PHOTOMETRIC_PALETTE:
+        r = palette.Value(0, s[0]), g = palette.Value(1, s[0]), b = palette.Value(2, s[0]);
+        break;
+      case PHOTOMETRIC_SEPARATED: {
+        const unsigned k = 255u - s[3];
+        r = static_cast<std::uint8_t>(((255u - s[0]) * k + 127) / 255);
+        g = static_cast<std::uint8_t>(((255u - s[1]) * k + 127) / 255);
+        b = static_cast<std::uint8_t>(((255u - s[2]) * k + 127) / 255);
+        break;
+      }
+      default:
+        r = s[0], g = s[1], b = s[2];
+    }
+    const std::uint8_t a = layout.alpha ? s[layout.colour] : 255;
+    if (layout.associated) {
+      r = Unpremultiply(r, a), g = Unpremultiply(g, a), b = Unpremultiply(b, a);
+    }
+    out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+  }
+}
+
+// The layout of a page the sample path decodes, or nullopt for one it leaves to
+// libtiff's RGBA interface.
+std::optional<Layout> SampleLayout(const Libtiff& lib, TIFF* tif, std::uint32_t width,
+                                   std::uint32_t height) {
+  Layout layout;
+  layout.width = width, layout.height = height;
+  std::uint16_t format = SAMPLEFORMAT_UINT, inks = INKSET_CMYK;
+  lib.GetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+  lib.GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+  lib.GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &layout.planar);
+  lib.GetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  lib.GetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+  if (lib.GetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric) != 1) return std::nullopt;
+  if (format != SAMPLEFORMAT_UINT || layout.bits < 1 || layout.bits > 16) return std::nullopt;
+  switch (layout.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      layout.colour = 1;
+      break;
+    case PHOTOMETRIC_PALETTE:
+      if (layout.bits > 8) return std::nullopt;
+      layout.colour = 1;
+      break;
+    case PHOTOMETRIC_RGB:
+      // JPEG-compressed RGB decodes to RGB samples; YCbCr ones go to the RGBA interface.
+      layout.colour = 3;
+      break;
+    case PHOTOMETRIC_SEPARATED:
+      if (inks != INKSET_CMYK) return std::nullopt;
+      layout.colour = 4;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (layout.samples < layout.colour) return std::nullopt;
+  std::uint16_t extra_count = 0;
+  std::uint16_t* extra_types = nullptr;
+  lib.GetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_types);
+  if (layout.samples > layout.colour && extra_count >= 1 && extra_types != nullptr &&
+      (extra_types[0] == EXTRASAMPLE_ASSOCALPHA || extra_types[0] == EXTRASAMPLE_UNASSALPHA)) {
+    layout.alpha = true;
+    layout.associated = extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
+  }
+  return layout;
+}
+
+ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, FileBytes file) {
+  const DecodeBudget budget = BudgetForFile(file.size());
+  Palette palette;
+  if (layout.photometric == PHOTOMETRIC_PALETTE) {
+    if (lib.GetField(tif, TIFFTAG_COLORMAP, &palette.channel[0], &palette.channel[1],
+                     &palette.channel[2]) != 1) {
+      return ReadError::kBadHeader;
+    }
+    const std::size_t entries = std::size_t{1} << layout.bits;
+    palette.eight_bit = true;
+    for (int c = 0; c < 3; ++c) {
+      for (std::size_t i = 0; i < entries; ++i) palette.eight_bit &= palette.channel[c][i] < 256;
+    }
+  }
+  ReadResult result =
+      NewImage(layout.width, layout.height,
+               FormatForContent(layout.alpha, layout.photometric == PHOTOMETRIC_MINISBLACK ||
+                                                  layout.photometric == PHOTOMETRIC_MINISWHITE),
+               file.size());
+  if (!result) return result;
+  std::uint32_t block_width = layout.width, block_height = 0;
+  const bool tiled = lib.IsTiled(tif) != 0;
+  if (tiled) {
+    lib.GetField(tif, TIFFTAG_TILEWIDTH, &block_width);
+    lib.GetField(tif, TIFFTAG_TILELENGTH, &block_height);
+  } else {
+    lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &block_height);
+    block_height = std::min(block_height, layout.height);
+  }
+  if (block_width == 0 || block_height == 0) return ReadError::kBadHeader;
+  // Blocks past the page's edges are decoded whole: their area is the work.
+  const std::uint64_t across = (std::uint64_t{layout.width} + block_width - 1) / block_width;
+  const std::uint64_t down = (std::uint64_t{layout.height} + block_height - 1) / block_height;
+  const std::uint64_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+  if (std::uint64_t{block_width} * block_height > budget.max_pixels ||
+      across * block_width * down * block_height > budget.max_pixel_visits / planes) {
+    return ReadError::kOverBudget;
+  }
+  std::vector<std::uint8_t> samples;
+  std::unique_ptr<SampleReader> reader;
+  try {
+    samples.resize(std::size_t{layout.width} * layout.height * layout.kept());
+    reader = std::make_unique<SampleReader>(lib, tif, layout, samples);
+    if (!(tiled ? reader->ReadTiles(block_width, block_height) : reader->ReadStrips(block_height))) {
+      return ReadError::kCorrupt;
+    }
+  } catch (const std::bad_alloc&) {
+    return ReadError::kOutOfMemory;
+  }
+  SamplesToBgra(layout, palette, samples, *result);
+  return result;
+}
+
+// Kinds the sample path leaves alone, converted by libtiff to 8-bit RGBA (stored
+// associated, as its raster interface gives it).
+ReadResult DecodeThroughRgba(const Libtiff& lib, TIFF* tif, std::uint32_t width,
+                             std::uint32_t height, FileBytes file) {
+  char message[1024];
+  if (lib.RgbaImageOk(tif, message) != 1) return ReadError::kUnsupported;
+  const DecodeBudget budget = BudgetForFile(file.size());
+  if (std::uint64_t{width} * height > budget.max_pixels) return ReadError::kOverBudget;
+  TIFFRGBAImage rgba;
+  if (lib.RgbaImageBegin(&rgba, tif, 0, message) != 1) return ReadError::kUnsupported;
+  const std::unique_ptr<TIFFRGBAImage, decltype(lib.RgbaImageEnd)> end(&rgba, lib.RgbaImageEnd);
+  // Rows as stored: the loader applies the Orientation tag itself.
+  rgba.orientation = ORIENTATION_TOPLEFT;
+  rgba.req_orientation = ORIENTATION_TOPLEFT;
+  const bool grey = rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE;
+  ReadResult result = NewImage(width, height, FormatForContent(rgba.alpha != 0, grey), file.size());
+  if (!result) return result;
+  DecodedImage& image = *result;
+  if (lib.RgbaImageGet(&rgba, reinterpret_cast<std::uint32_t*>(image.bgra.data()), width, height) != 1) {
+    return ReadError::kCorrupt;
+  }
+  // Each 32-bit pixel is A << 24 | B << 16 | G << 8 | R, premultiplied.
+  for (std::size_t i = 0; i < image.bgra.size(); i += 4) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, &image.bgra[i], 4);
+    const auto a = static_cast<std::uint8_t>(pixel >> 24);
+    image.bgra[i + 0] = Unpremultiply(static_cast<std::uint8_t>(pixel >> 16), a);
+    image.bgra[i + 1] = Unpremultiply(static_cast<std::uint8_t>(pixel >> 8), a);
+    image.bgra[i + 2] = Unpremultiply(static_cast<std::uint8_t>(pixel), a);
+    image.bgra[i + 3] = a;
+  }
+  return result;
+}
+
+}  // namespace
+
+ReadResult ReadTiff(FileBytes file) {
+  if (file.size() < 8 || (std::memcmp(file.data(), "II*\0", 4) != 0 &&
+                          std::memcmp(file.data(), "MM\0*", 4) != 0 &&
+                          std::memcmp(file.data(), "II+\0", 4) != 0 &&
+                          std::memcmp(file.data(), "MM\0+", 4) != 0)) {
+    return ReadError::kNotThisFormat;
+  }
+  const Libtiff* lib = LoadOnFirstUse<Libtiff>();
+  if (lib == nullptr) return ReadError::kUnsupported;
+  const std::unique_ptr<TIFFOpenOptions, decltype(lib->OptionsFree)> options(lib->OptionsAlloc(),
+                                                                             lib->OptionsFree);
+  if (!options) return ReadError::kOutOfMemory;
+  lib->SetMaxSingleMemAlloc(options.get(),
+                            static_cast<tmsize_t>(BudgetForFile(file.size()).max_library_bytes));
+  MemoryFile memory{file};
+  const std::unique_ptr<TIFF, decltype(lib->Close)> tif(
+      lib->ClientOpen("image", "r", &memory, ReadFromMemory, RefuseWrite, SeekInMemory, CloseNothing,
+                      MemorySize, MapMemory, UnmapNothing, options.get()),
+      lib->Close);
+  if (!tif) return ReadError::kBadHeader;
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t compression = COMPRESSION_NONE;
+  if (lib->GetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      lib->GetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) != 1) {
+    return ReadError::kBadHeader;
+  }
+  if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
+  lib->GetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+  if (lib->IsCodecConfigured(compression) != 1) return ReadError::kUnsupported;
+  if (const std::optional<Layout> layout = SampleLayout(*lib, tif.get(), width, height)) {
+    return DecodeSamples(*lib, tif.get(), *layout, file);
+  }
+  return DecodeThroughRgba(*lib, tif.get(), width, height, file);
+}
+
+}  // namespace d3dx9

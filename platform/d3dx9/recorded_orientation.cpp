@@ -1,0 +1,134 @@
+#include "d3dx9/recorded_orientation.h"
+
+#include <cstring>
+
+namespace d3dx9 {
+namespace {
+
+constexpr std::uint16_t kOrientationTag = 0x0112;
+constexpr std::uint16_t kShortType = 3;
+
+bool StartsWith(FileBytes bytes, const char* prefix, std::size_t length) {
+  return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
+}
+
+// Integers of either byte order, read only within the bytes.
+class TiffReader {
+ public:
+  TiffReader(FileBytes bytes, bool big_endian) : bytes_(bytes), big_endian_(big_endian) {}
+  bool Has(std::uint64_t offset, std::uint64_t size) const {
+    return offset <= bytes_.size() && size <= bytes_.size() - offset;
+  }
+  std::uint64_t Read(std::uint64_t offset, int size) const {
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i) {
+      const std::uint64_t byte = bytes_[offset + (big_endian_ ? i : size - 1 - i)];
+      value = value << 8 | byte;
+    }
+    return value;
+  }
+
+ private:
+  FileBytes bytes_;
+  bool big_endian_;
+};
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// JPEG: the first APP1 segment holding EXIF, among the segments before the first scan.
+Orientation JpegOrientation(FileBytes file) {
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF) {
+    const std::uint8_t marker = file[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;  // the scan starts, or the image ends
+    const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
+    if (length < 2 || at + 2 + length > file.size()) break;
+    const FileBytes segment = file.subspan(at + 4, length - 2);
+    if (marker == 0xE1 && StartsWith(segment, "Exif\0\0", 6)) return TiffOrientation(segment);
+    at += 2 + length;
+  }
+  return Orientation::kNormal;
+}
+
+// PNG: the eXIf chunk.
+Orientation PngOrientation(FileBytes file) {
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t length = BigEndian32(&file[at]);
+    if (length > file.size() - at - 12) break;
+    const FileBytes data = file.subspan(at + 8, length);
+    if (std::memcmp(&file[at + 4], "eXIf", 4) == 0) return TiffOrientation(data);
+    if (std::memcmp(&file[at + 4], "IEND", 4) == 0) break;
+    at += 12 + std::size_t{length};
+  }
+  return Orientation::kNormal;
+}
+
+// WebP: the EXIF chunk of the RIFF container.
+Orientation WebpOrientation(FileBytes file) {
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const std::uint32_t length = std::uint32_t{file[at + 4]} | std::uint32_t{file[at + 5]} << 8 |
+                                 std::uint32_t{file[at + 6]} << 16 |
+                                 std::uint32_t{file[at + 7]} << 24;
+    if (length > file.size() - at - 8) break;
+    if (std::memcmp(&file[at], "EXIF", 4) == 0) return TiffOrientation(file.subspan(at + 8, length));
+    at += 8 + std::size_t{length} + (length & 1);
+  }
+  return Orientation::kNormal;
+}
+
+bool IsTiff(FileBytes file) {
+  return StartsWith(file, "II*\0", 4) || StartsWith(file, "MM\0*", 4) ||
+         StartsWith(file, "II+\0", 4) || StartsWith(file, "MM\0+", 4);
+}
+
+}  // namespace
+
+Orientation TiffOrientation(FileBytes tiff) {
+  if (StartsWith(tiff, "Exif\0\0", 6)) tiff = tiff.subspan(6);
+  if (!IsTiff(tiff) || tiff.size() < 8) return Orientation::kNormal;
+  const TiffReader in(tiff, tiff[0] == 'M');
+  const bool big_tiff = in.Read(2, 2) == 43;
+  // Classic TIFF: 2-byte entry count, 12-byte entries with a 4-byte value field;
+  // BigTIFF: 8-byte count, 20-byte entries, 8-byte fields.
+  const int count_size = big_tiff ? 8 : 2;
+  const int field_size = big_tiff ? 8 : 4;
+  const std::uint64_t entry_size = 4 + 2 * std::uint64_t(field_size);
+  const std::uint64_t header = big_tiff ? 16 : 8;
+  if (!in.Has(0, header)) return Orientation::kNormal;
+  const std::uint64_t ifd = in.Read(big_tiff ? 8 : 4, field_size);
+  if (!in.Has(ifd, count_size)) return Orientation::kNormal;
+  const std::uint64_t entries = in.Read(ifd, count_size);
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::uint64_t entry = ifd + count_size + i * entry_size;
+    if (!in.Has(entry, entry_size)) break;
+    if (in.Read(entry, 2) == kOrientationTag && in.Read(entry + 2, 2) == kShortType &&
+        in.Read(entry + 4, field_size) == 1) {
+      return OrientationFromTag(static_cast<std::uint32_t>(in.Read(entry + 4 + field_size, 2)));
+    }
+  }
+  return Orientation::kNormal;
+}
+
+Orientation RecordedOrientation(FileBytes file) {
+  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
+    return JpegOrientation(file);
+  }
+  if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) return PngOrientation(file);
+  if (StartsWith(file, "RIFF", 4) && file.size() >= 12 && std::memcmp(&file[8], "WEBP", 4) == 0) {
+    return WebpOrientation(file);
+  }
+  if (IsTiff(file)) return TiffOrientation(file);
+  return Orientation::kNormal;
+}
+
+}  // namespace d3dx9
