@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace win32 {
 
@@ -19,9 +22,30 @@ struct X11WindowProperties::Functions {
   decltype(&::XFree) Free = nullptr;
   decltype(&::XSendEvent) SendEvent = nullptr;
   decltype(&::XFlush) Flush = nullptr;
+  decltype(&::XMaxRequestSize) MaxRequestSize = nullptr;
+  decltype(&::XExtendedMaxRequestSize) ExtendedMaxRequestSize = nullptr;
 };
 
 namespace {
+
+// Each size of the icon: its width, its height, then its pixels as ARGB, row by row.
+constexpr std::uint32_t kProgramIcon[] = {
+#include "window_icon_cardinals.inc"
+};
+
+// How many leading items of kProgramIcon make whole sizes and fit into a request
+// of at most `limit` 4-byte units, with the request's own 24 bytes and the length
+// field a big request adds.
+std::size_t IconItemsWithin(long limit) {
+  constexpr long kRequestHeader = 7;
+  std::size_t end = 0;
+  while (end < std::size(kProgramIcon)) {
+    const std::size_t next = end + 2 + std::size_t{kProgramIcon[end]} * kProgramIcon[end + 1];
+    if (static_cast<long>(next) + kRequestHeader > limit) break;
+    end = next;
+  }
+  return end;
+}
 
 template <class Function>
 bool Resolved(void* handle, const char* name, Function& out) {
@@ -58,10 +82,28 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
         Resolved(handle, "XGetWMNormalHints", x.GetWMNormalHints) &&
         Resolved(handle, "XSetWMNormalHints", x.SetWMNormalHints) &&
         Resolved(handle, "XFree", x.Free) && Resolved(handle, "XSendEvent", x.SendEvent) &&
-        Resolved(handle, "XFlush", x.Flush))) {
+        Resolved(handle, "XFlush", x.Flush) &&
+        Resolved(handle, "XMaxRequestSize", x.MaxRequestSize) &&
+        Resolved(handle, "XExtendedMaxRequestSize", x.ExtendedMaxRequestSize))) {
     return nullptr;
   }
   return properties;
+}
+
+void X11WindowProperties::ShowProgramIcon(const X11Window& window) const {
+  auto* display = static_cast<Display*>(window.display);
+  // Without the big-requests extension a request is limited to 256 KiB, too
+  // little for the largest size.
+  long limit = x_->ExtendedMaxRequestSize(display);
+  if (limit == 0) limit = x_->MaxRequestSize(display);
+  const std::size_t count = IconItemsWithin(limit);
+  if (count == 0) return;
+  // Xlib takes the items of a 32-bit property as longs.
+  const std::vector<long> items(std::begin(kProgramIcon), std::begin(kProgramIcon) + count);
+  x_->ChangeProperty(display, window.window, x_->InternAtom(display, "_NET_WM_ICON", False),
+                     XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*>(items.data()),
+                     static_cast<int>(items.size()));
 }
 
 void X11WindowProperties::MarkAsDialog(const X11Window& window) const {
