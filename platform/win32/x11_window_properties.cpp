@@ -22,8 +22,6 @@ struct X11WindowProperties::Functions {
   decltype(&::XFree) Free = nullptr;
   decltype(&::XSendEvent) SendEvent = nullptr;
   decltype(&::XFlush) Flush = nullptr;
-  decltype(&::XMaxRequestSize) MaxRequestSize = nullptr;
-  decltype(&::XExtendedMaxRequestSize) ExtendedMaxRequestSize = nullptr;
 };
 
 namespace {
@@ -32,20 +30,6 @@ namespace {
 constexpr std::uint32_t kProgramIcon[] = {
 #include "window_icon_cardinals.inc"
 };
-
-// How many leading items of kProgramIcon make whole sizes and fit into a request
-// of at most `limit` 4-byte units, with the request's own 24 bytes and the length
-// field a big request adds.
-std::size_t IconItemsWithin(long limit) {
-  constexpr long kRequestHeader = 7;
-  std::size_t end = 0;
-  while (end < std::size(kProgramIcon)) {
-    const std::size_t next = end + 2 + std::size_t{kProgramIcon[end]} * kProgramIcon[end + 1];
-    if (static_cast<long>(next) + kRequestHeader > limit) break;
-    end = next;
-  }
-  return end;
-}
 
 template <class Function>
 bool Resolved(void* handle, const char* name, Function& out) {
@@ -82,9 +66,7 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
         Resolved(handle, "XGetWMNormalHints", x.GetWMNormalHints) &&
         Resolved(handle, "XSetWMNormalHints", x.SetWMNormalHints) &&
         Resolved(handle, "XFree", x.Free) && Resolved(handle, "XSendEvent", x.SendEvent) &&
-        Resolved(handle, "XFlush", x.Flush) &&
-        Resolved(handle, "XMaxRequestSize", x.MaxRequestSize) &&
-        Resolved(handle, "XExtendedMaxRequestSize", x.ExtendedMaxRequestSize))) {
+        Resolved(handle, "XFlush", x.Flush))) {
     return nullptr;
   }
   return properties;
@@ -92,18 +74,20 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
 
 void X11WindowProperties::ShowProgramIcon(const X11Window& window) const {
   auto* display = static_cast<Display*>(window.display);
-  // Without the big-requests extension a request is limited to 256 KiB, too
-  // little for the largest size.
-  long limit = x_->ExtendedMaxRequestSize(display);
-  if (limit == 0) limit = x_->MaxRequestSize(display);
-  const std::size_t count = IconItemsWithin(limit);
-  if (count == 0) return;
-  // Xlib takes the items of a 32-bit property as longs.
-  const std::vector<long> items(std::begin(kProgramIcon), std::begin(kProgramIcon) + count);
-  x_->ChangeProperty(display, window.window, x_->InternAtom(display, "_NET_WM_ICON", False),
-                     XA_CARDINAL, 32, PropModeReplace,
-                     reinterpret_cast<const unsigned char*>(items.data()),
-                     static_cast<int>(items.size()));
+  const Atom icon = x_->InternAtom(display, "_NET_WM_ICON", False);
+  // Xlib takes the items of a 32-bit property as longs. They go in pieces, which
+  // keeps the copy small and each request within what any server accepts; the
+  // window is not mapped yet, so no window manager reads a part of the icon.
+  constexpr std::size_t kPiece = 8192;
+  std::vector<long> items(kPiece);
+  for (std::size_t start = 0; start < std::size(kProgramIcon); start += kPiece) {
+    const std::size_t count = std::min(kPiece, std::size(kProgramIcon) - start);
+    std::copy_n(kProgramIcon + start, count, items.begin());
+    x_->ChangeProperty(display, window.window, icon, XA_CARDINAL, 32,
+                       start == 0 ? PropModeReplace : PropModeAppend,
+                       reinterpret_cast<const unsigned char*>(items.data()),
+                       static_cast<int>(count));
+  }
 }
 
 void X11WindowProperties::MarkAsDialog(const X11Window& window) const {

@@ -19,8 +19,8 @@ class X11WindowProperties {
   X11WindowProperties(const X11WindowProperties&) = delete;
   X11WindowProperties& operator=(const X11WindowProperties&) = delete;
 
-  // _NET_WM_ICON: the program's icon in each size of its icon theme, as many of
-  // them, smallest first, as one request to the display can carry.
+  // _NET_WM_ICON: the program's icon in each size of its icon theme, set before
+  // the window is mapped.
   void ShowProgramIcon(const X11Window& window) const;
   // _NET_WM_WINDOW_TYPE_DIALOG, set before the window is mapped.
   void MarkAsDialog(const X11Window& window) const;
