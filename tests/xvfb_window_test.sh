@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program in a real window on a virtual X display with a window
 # manager, and drives it as a user would: the window is 256 x 256 and shows,
-# pixel for pixel, the frame it saved; a minimise and restore writes exactly the
+# pixel for pixel, the frame it saved; it carries the program's icon in every
+# size of the icon theme, each pixel for pixel as its PNG; a minimise and restore writes exactly the
 # next file of the chain and shows it; an ordinary key does nothing; Esc, Alt+F4
 # and the window manager's close request end it with exit code 0; under a path of
 # the longest length it holds, the first file is written and the next skipped, with
@@ -26,6 +27,31 @@ start_program "$run" "$run/photo.jpg"
 geometry=$(xwininfo -id "$window")
 grep -q 'Width: 256$' <<< "$geometry" || fail "client width is not 256: $geometry"
 grep -q 'Height: 256$' <<< "$geometry" || fail "client height is not 256: $geometry"
+# xprop cuts a property off after 250,000 bytes unless told more.
+xprop -len 1000000 -id "$window" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON > "$work/icon"
+/usr/bin/python3 - "$work/icon" "$(dirname "$0")/../data/icons" 2> "$work/compare" <<'PY' \
+  || fail "the window's icon: $(cat "$work/compare")"
+import sys
+import numpy as np
+from PIL import Image
+# "_NET_WM_ICON w, h, pixels..., w, h, pixels..." as xprop prints it with $0+.
+name, _, values = open(sys.argv[1]).read().partition(" ")
+assert name == "_NET_WM_ICON", open(sys.argv[1]).read()[:200]
+items = np.array([int(v) for v in values.split(",")], dtype=np.uint64)
+sizes = []
+while items.size:
+    width, height = int(items[0]), int(items[1])
+    argb = items[2:2 + width * height].astype(np.uint32)
+    items = items[2 + width * height:]
+    assert argb.size == width * height, "the %d x %d icon is cut short" % (width, height)
+    png = np.asarray(Image.open("%s/%dx%d/apps/kalvetta.png" % (sys.argv[2], width, height))
+                     .convert("RGBA"), dtype=np.uint32).reshape(-1, 4)
+    expected = png[:, 3] << 24 | png[:, 0] << 16 | png[:, 1] << 8 | png[:, 2]
+    differing = int(np.count_nonzero(argb != expected))
+    assert differing == 0, "%d pixels of the %d x %d icon differ" % (differing, width, height)
+    sizes.append(width)
+assert sizes == [16, 22, 24, 32, 48, 64, 128, 256], sizes
+PY
 
 # The first frame is written while the window is created, and the window shows it.
 wait_for 10 whole_bitmap "$run/photo_new.bmp" || fail "no frame written to photo_new.bmp"

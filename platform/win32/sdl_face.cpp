@@ -142,6 +142,7 @@ std::optional<SdlFace::NativeWindow> SdlFace::OpenNative(const std::string& titl
   native.sdl = sdl_->CreateWindow(title.c_str(), x, y, native.clientWidth, native.clientHeight,
                                   SDL_WINDOW_HIDDEN);
   if (native.sdl == nullptr) return std::nullopt;
+  if (x11_) x11_->ShowProgramIcon(X11WindowOf(*sdl_, native.sdl));
   if (wayland_) {
     const WaylandSurface surface = WaylandSurfaceOf(*sdl_, native.sdl);
     if (surface.surface != nullptr) {

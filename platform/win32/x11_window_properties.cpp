@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace win32 {
 
@@ -22,6 +25,11 @@ struct X11WindowProperties::Functions {
 };
 
 namespace {
+
+// Each size of the icon: its width, its height, then its pixels as ARGB, row by row.
+constexpr std::uint32_t kProgramIcon[] = {
+#include "window_icon_cardinals.inc"
+};
 
 template <class Function>
 bool Resolved(void* handle, const char* name, Function& out) {
@@ -62,6 +70,24 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
     return nullptr;
   }
   return properties;
+}
+
+void X11WindowProperties::ShowProgramIcon(const X11Window& window) const {
+  auto* display = static_cast<Display*>(window.display);
+  const Atom icon = x_->InternAtom(display, "_NET_WM_ICON", False);
+  // Xlib takes the items of a 32-bit property as longs. They go in pieces, which
+  // keeps the copy small and each request within what any server accepts; the
+  // window is not mapped yet, so no window manager reads a part of the icon.
+  constexpr std::size_t kPiece = 8192;
+  std::vector<long> items(kPiece);
+  for (std::size_t start = 0; start < std::size(kProgramIcon); start += kPiece) {
+    const std::size_t count = std::min(kPiece, std::size(kProgramIcon) - start);
+    std::copy_n(kProgramIcon + start, count, items.begin());
+    x_->ChangeProperty(display, window.window, icon, XA_CARDINAL, 32,
+                       start == 0 ? PropModeReplace : PropModeAppend,
+                       reinterpret_cast<const unsigned char*>(items.data()),
+                       static_cast<int>(count));
+  }
 }
 
 void X11WindowProperties::MarkAsDialog(const X11Window& window) const {

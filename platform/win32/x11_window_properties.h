@@ -1,6 +1,6 @@
 // What the window manager reads off an SDL window on X11, beyond what SDL 2.26
-// sets: the dialog type of a message box, the placement left to the window
-// manager, the end of the start-up notification. libX11 is opened at run time,
+// sets: the program's icon, the dialog type of a message box, the placement left
+// to the window manager, the end of the start-up notification. libX11 is opened at run time,
 // as SDL itself opens it; it is already loaded when these are called.
 #pragma once
 
@@ -19,6 +19,9 @@ class X11WindowProperties {
   X11WindowProperties(const X11WindowProperties&) = delete;
   X11WindowProperties& operator=(const X11WindowProperties&) = delete;
 
+  // _NET_WM_ICON: the program's icon in each size of its icon theme, set before
+  // the window is mapped.
+  void ShowProgramIcon(const X11Window& window) const;
   // _NET_WM_WINDOW_TYPE_DIALOG, set before the window is mapped.
   void MarkAsDialog(const X11Window& window) const;
   // Drops the position SDL asks for, so the window manager places the window
