@@ -3,8 +3,8 @@
 # virtual X display with a window manager, then closes it with Esc. Each restore
 # writes the next name of the chain until that name is too long for the file
 # system (a file name over 255 bytes) or for the current path's 4096 bytes, after
-# which it is skipped; nothing else is written, memory does not grow, and the
-# program ends with exit code 0.
+# which it is skipped with a line that says why; nothing else is written or said,
+# memory does not grow, and the program ends with exit code 0.
 # Arguments: the program, the sample picture.
 set -euo pipefail
 kalvetta=$1
@@ -47,14 +47,26 @@ start_display
 start_program "$run" "$run/photo.jpg"
 wait_for 10 whole_bitmap "$run/$(name_of 1)" || fail "no first frame"
 expected=("photo.jpg" "$(name_of 1)")
+# What the program must say by the end: a line for each save it skips. A name the
+# file system refuses is still the current path; one past the path's capacity is not
+# made, and the path stays as it was.
+said=""
+current=$(name_of 1)
 
 for ((cycle = 1; cycle <= cycles; cycle++)); do
   minimise_and_restore
   save=$((cycle + 1))
+  name=$(name_of "$save")
   if writable "$save"; then
-    wait_for 10 whole_bitmap "$run/$(name_of "$save")" \
-      || fail "cycle $cycle: no $(name_of "$save"); the folder holds: $(cd "$run" && ls -l)"
-    expected+=("$(name_of "$save")")
+    wait_for 10 whole_bitmap "$run/$name" \
+      || fail "cycle $cycle: no $name; the folder holds: $(cd "$run" && ls -l)"
+    expected+=("$name")
+    current=$name
+  elif [ $(( ${#run} + 1 + ${#name} )) -le "$path_max" ]; then
+    said+="Kalvetta: $run/$name: File name too long"$'\n'
+    current=$name
+  else
+    said+="Kalvetta: $run/$current: the output name would be too long; not written"$'\n'
   fi
   alive "$program" || fail "the program ended in cycle $cycle"
   if [ "$cycle" -eq 10 ]; then
@@ -77,6 +89,6 @@ growth=$((rss_at_end - rss_after_10))
   || fail "resident memory grew by $growth KiB: $rss_after_10 KiB after 10 cycles, $rss_at_end KiB at the end"
 
 press_key Escape
-expect_clean_exit Esc
+expect_clean_exit Esc "${said%$'\n'}"
 echo "xvfb soak: $cycles cycles, $(( ${#expected[@]} - 1 )) files written," \
   "resident memory $rss_after_10 KiB after 10 cycles, $rss_at_end KiB at the end: ok"

@@ -14,9 +14,11 @@ bool Resolved(void* handle, const char* name, Function& out) {
 }  // namespace
 
 std::unique_ptr<FontLibrary> FontLibrary::Load() {
-  void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped when closed: fontconfig's caches outlive its last call, and a leak
+  // check at exit can only name the library they belong to while it is still there.
+  void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (fontconfig == nullptr) return nullptr;
-  void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (freetype == nullptr) {
     dlclose(fontconfig);
     return nullptr;

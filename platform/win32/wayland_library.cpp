@@ -15,7 +15,8 @@ bool Resolved(void* handle, const char* name, Symbol& out) {
 }  // namespace
 
 std::unique_ptr<WaylandLibrary> WaylandLibrary::Load() {
-  void* handle = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped when closed: what it keeps until exit can then still be traced to it.
+  void* handle = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) return nullptr;
   std::unique_ptr<WaylandLibrary> library(new WaylandLibrary(handle));
   if (!library->Resolve()) return nullptr;
