@@ -13,6 +13,10 @@ fixture=$2
 artifacts=$3
 required_tools="weston import"
 source "$(dirname "$0")/xvfb_common.sh"
+# SDL unloads libdecor and its plugin's cairo and pango at its end, before a leak check
+# could name them, and what they keep then reads as unknown leaks. Memory errors are
+# still caught here; leaks in the code it shares with X11 are checked by the X11 tests.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 mkdir -p "$artifacts" "$work/xdg"
 chmod 700 "$work/xdg"
