@@ -4,9 +4,11 @@
 
 #include "d3dx9/decode_budget.h"
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/image_pixels.h"
 #include "d3dx9/read_error.h"
 
-#include <new>
+#include <optional>
+#include <utility>
 
 namespace d3dx9 {
 
@@ -17,16 +19,9 @@ inline ReadResult NewImage(std::uint64_t width, std::uint64_t height, D3DFORMAT 
                            std::size_t file_size) {
   if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
   if (width * height > BudgetForFile(file_size).max_pixels) return ReadError::kOverBudget;
-  DecodedImage image;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
-  image.format = format;
-  try {
-    image.bgra.resize(width * height * 4);
-  } catch (const std::bad_alloc&) {
-    return ReadError::kOutOfMemory;
-  }
-  return image;
+  std::optional<DecodedImage> image = AllocateImage(width, height, format, {0, 0, 0, 0});
+  if (!image) return ReadError::kOutOfMemory;
+  return std::move(*image);
 }
 
 }  // namespace d3dx9

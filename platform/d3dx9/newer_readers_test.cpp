@@ -24,22 +24,8 @@ using testing::SharedTestdata;
 
 // Pillow's decode of `path` (the first frame; 16-bit samples scaled to 8 bits); width 0
 // when Pillow fails.
-RgbaPixels DecodeWithPillow(const std::filesystem::path& path) {
-  const auto script = std::filesystem::path(__FILE__).parent_path() / "testing/reference_8bit.py";
-  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + path.string() + "'";
-  RgbaPixels pixels;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return pixels;
-  std::vector<std::uint8_t> out;
-  std::uint8_t buffer[65536];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  if (out.size() < 8) return pixels;
-  std::uint32_t size[2];
-  std::memcpy(size, out.data(), 8);
-  if (out.size() != 8 + std::uint64_t{size[0]} * size[1] * 4) return pixels;
-  return RgbaPixels{size[0], size[1], std::vector<std::uint8_t>(out.begin() + 8, out.end())};
+RgbaPixels DecodeWithPillow8Bit(const std::filesystem::path& path) {
+  return testing::RunReferenceScript("reference_8bit.py", path);
 }
 
 // The largest difference of a channel, colour compared only where the reference's
@@ -216,7 +202,7 @@ TEST_P(NewerFormatSuiteTest, MatchesTheReferenceOrIsRefused) {
       fault != suite.known_library_faults.end()) {
     GTEST_SKIP() << "libjxl 0.7 here does not decode it like its reference: " << fault->second;
   }
-  const RgbaPixels reference = DecodeWithPillow(reference_path);
+  const RgbaPixels reference = DecodeWithPillow8Bit(reference_path);
   ASSERT_GT(reference.width, 0u) << reference_path;
   const auto tolerance = suite.tolerances.find(relative);
   EXPECT_LE(MaxDifference(*image, reference, suite.min_alpha),

@@ -157,11 +157,11 @@ inline std::vector<std::uint8_t> ReadTestFile(const std::string& relative) {
   return ReadWholeFile(SharedTestdata(relative));
 }
 
-// Pillow's decode of the shared test file `relative`; width 0 when Pillow fails.
-inline RgbaPixels ReferenceDecode(const std::string& relative) {
-  const auto script = std::filesystem::path(__FILE__).parent_path() / "reference_decode.py";
-  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
-                              SharedTestdata(relative).string() + "'";
+// The pixels a Python decoding script of this folder writes for `image`: width and
+// height as two little-endian words, then R, G, B, A bytes; width 0 when it fails.
+inline RgbaPixels RunReferenceScript(const char* script_name, const std::filesystem::path& image) {
+  const auto script = std::filesystem::path(__FILE__).parent_path() / script_name;
+  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + image.string() + "'";
   RgbaPixels pixels;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return pixels;
@@ -180,6 +180,11 @@ inline RgbaPixels ReferenceDecode(const std::string& relative) {
   pixels.height = word(4);
   pixels.rgba.assign(out.begin() + 8, out.end());
   return pixels;
+}
+
+// Pillow's decode of the shared test file `relative`; width 0 when Pillow fails.
+inline RgbaPixels ReferenceDecode(const std::string& relative) {
+  return RunReferenceScript("reference_decode.py", SharedTestdata(relative));
 }
 
 // Matches when the sizes agree and every channel is within `tolerance`. Alpha is compared
