@@ -1,7 +1,7 @@
 #include "app/winmain.h"
 
+#include "common/image_path.h"
 #include "output/capture.h"
-#include "output/image_path.h"
 #include "render/renderer.h"
 
 static const char CLASS_NAME[] = "CLASS_Kalvetta";

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "output/capture.h"
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 
 namespace bench {

@@ -19,7 +19,7 @@
 #include "d3dx9/read_tga.h"
 #include "d3dx9/resample.h"
 #include "output/capture.h"
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <d3d9.h>
 #include <string.h>
 
-#include "output/failure_report.h"
-#include "output/image_path.h"
+#include "common/failure_report.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 
 HWND g_hWnd = NULL;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "tests/program_harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "output/capture.h"
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 #include "tests/program_harness.h"
 

@@ -1,7 +1,7 @@
 #include <d3dx9.h>
 
-#include "output/failure_report.h"
-#include "output/image_path.h"
+#include "common/failure_report.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 #include "render/vertices.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 #include "tests/program_harness.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/winmain.h"
 #include "output/capture.h"
-#include "output/image_path.h"
+#include "common/image_path.h"
 #include "render/renderer.h"
 
 namespace harness {

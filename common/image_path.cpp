@@ -1,4 +1,4 @@
-#include "output/image_path.h"
+#include "common/image_path.h"
 
 #include <string.h>
 

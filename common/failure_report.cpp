@@ -1,4 +1,4 @@
-#include "output/failure_report.h"
+#include "common/failure_report.h"
 
 #include <string.h>
 
