@@ -4,6 +4,8 @@
 // use, only a file of that kind pays for them.
 #pragma once
 
+#include "win32/bound_symbol.h"
+
 #include <dlfcn.h>
 
 #include <optional>
@@ -28,8 +30,7 @@ class SharedLibrary {
   // Sets `out` to the library's function `name`; false when it has none.
   template <class Function>
   bool Bind(const char* name, Function& out) const {
-    out = reinterpret_cast<Function>(dlsym(handle_, name));
-    return out != nullptr;
+    return win32::BindSymbol(handle_, name, out);
   }
 
  private:

@@ -1,17 +1,10 @@
 #include "win32/font_library.h"
 
+#include "win32/bound_symbol.h"
+
 #include <dlfcn.h>
 
 namespace win32 {
-namespace {
-
-template <class Function>
-bool Resolved(void* handle, const char* name, Function& out) {
-  out = reinterpret_cast<Function>(dlsym(handle, name));
-  return out != nullptr;
-}
-
-}  // namespace
 
 std::unique_ptr<FontLibrary> FontLibrary::Load() {
   // Kept mapped when closed: fontconfig's caches outlive its last call, and a leak
@@ -36,22 +29,22 @@ FontLibrary::~FontLibrary() {
 bool FontLibrary::Resolve() {
   void* fc = fontconfig_;
   void* ft = freetype_;
-  return Resolved(fc, "FcInitLoadConfigAndFonts", InitLoadConfigAndFonts) &&
-         Resolved(fc, "FcConfigDestroy", ConfigDestroy) &&
-         Resolved(fc, "FcNameParse", NameParse) &&
-         Resolved(fc, "FcConfigSubstitute", ConfigSubstitute) &&
-         Resolved(fc, "FcDefaultSubstitute", DefaultSubstitute) &&
-         Resolved(fc, "FcFontSort", FontSort) && Resolved(fc, "FcFontSetDestroy", FontSetDestroy) &&
-         Resolved(fc, "FcPatternDestroy", PatternDestroy) &&
-         Resolved(fc, "FcPatternGetString", PatternGetString) &&
-         Resolved(fc, "FcPatternGetInteger", PatternGetInteger) &&
-         Resolved(fc, "FcPatternGetCharSet", PatternGetCharSet) &&
-         Resolved(fc, "FcCharSetHasChar", CharSetHasChar) &&
-         Resolved(fc, "FcCharSetDestroy", CharSetDestroy) &&
-         Resolved(ft, "FT_Init_FreeType", InitFreeType) &&
-         Resolved(ft, "FT_Done_FreeType", DoneFreeType) && Resolved(ft, "FT_New_Face", NewFace) &&
-         Resolved(ft, "FT_Done_Face", DoneFace) &&
-         Resolved(ft, "FT_Set_Pixel_Sizes", SetPixelSizes) && Resolved(ft, "FT_Load_Char", LoadChar);
+  return BindSymbol(fc, "FcInitLoadConfigAndFonts", InitLoadConfigAndFonts) &&
+         BindSymbol(fc, "FcConfigDestroy", ConfigDestroy) &&
+         BindSymbol(fc, "FcNameParse", NameParse) &&
+         BindSymbol(fc, "FcConfigSubstitute", ConfigSubstitute) &&
+         BindSymbol(fc, "FcDefaultSubstitute", DefaultSubstitute) &&
+         BindSymbol(fc, "FcFontSort", FontSort) && BindSymbol(fc, "FcFontSetDestroy", FontSetDestroy) &&
+         BindSymbol(fc, "FcPatternDestroy", PatternDestroy) &&
+         BindSymbol(fc, "FcPatternGetString", PatternGetString) &&
+         BindSymbol(fc, "FcPatternGetInteger", PatternGetInteger) &&
+         BindSymbol(fc, "FcPatternGetCharSet", PatternGetCharSet) &&
+         BindSymbol(fc, "FcCharSetHasChar", CharSetHasChar) &&
+         BindSymbol(fc, "FcCharSetDestroy", CharSetDestroy) &&
+         BindSymbol(ft, "FT_Init_FreeType", InitFreeType) &&
+         BindSymbol(ft, "FT_Done_FreeType", DoneFreeType) && BindSymbol(ft, "FT_New_Face", NewFace) &&
+         BindSymbol(ft, "FT_Done_Face", DoneFace) &&
+         BindSymbol(ft, "FT_Set_Pixel_Sizes", SetPixelSizes) && BindSymbol(ft, "FT_Load_Char", LoadChar);
 }
 
 }  // namespace win32

@@ -1,18 +1,11 @@
 #include "win32/wayland_library.h"
 
+#include "win32/bound_symbol.h"
+
 #include <dlfcn.h>
 #include <wayland-client-protocol.h>
 
 namespace win32 {
-namespace {
-
-template <class Symbol>
-bool Resolved(void* handle, const char* name, Symbol& out) {
-  out = reinterpret_cast<Symbol>(dlsym(handle, name));
-  return out != nullptr;
-}
-
-}  // namespace
 
 std::unique_ptr<WaylandLibrary> WaylandLibrary::Load() {
   // Kept mapped when closed: what it keeps until exit can then still be traced to it.
@@ -26,25 +19,25 @@ std::unique_ptr<WaylandLibrary> WaylandLibrary::Load() {
 WaylandLibrary::~WaylandLibrary() { dlclose(handle_); }
 
 bool WaylandLibrary::Resolve() {
-  return Resolved(handle_, "wl_display_connect", DisplayConnect) &&
-         Resolved(handle_, "wl_display_disconnect", DisplayDisconnect) &&
-         Resolved(handle_, "wl_display_create_queue", CreateQueue) &&
-         Resolved(handle_, "wl_event_queue_destroy", DestroyQueue) &&
-         Resolved(handle_, "wl_display_roundtrip", Roundtrip) &&
-         Resolved(handle_, "wl_display_roundtrip_queue", RoundtripQueue) &&
-         Resolved(handle_, "wl_display_dispatch_queue_pending", DispatchQueuePending) &&
-         Resolved(handle_, "wl_display_flush", Flush) &&
-         Resolved(handle_, "wl_proxy_marshal_flags", MarshalFlags) &&
-         Resolved(handle_, "wl_proxy_add_listener", AddListener) &&
-         Resolved(handle_, "wl_proxy_set_queue", SetQueue) &&
-         Resolved(handle_, "wl_proxy_create_wrapper", CreateWrapper) &&
-         Resolved(handle_, "wl_proxy_wrapper_destroy", DestroyWrapper) &&
-         Resolved(handle_, "wl_proxy_destroy", DestroyProxy) &&
-         Resolved(handle_, "wl_proxy_get_version", ProxyVersion) &&
-         Resolved(handle_, "wl_registry_interface", registryInterface) &&
-         Resolved(handle_, "wl_shm_interface", shmInterface) &&
-         Resolved(handle_, "wl_shm_pool_interface", shmPoolInterface) &&
-         Resolved(handle_, "wl_buffer_interface", bufferInterface);
+  return BindSymbol(handle_, "wl_display_connect", DisplayConnect) &&
+         BindSymbol(handle_, "wl_display_disconnect", DisplayDisconnect) &&
+         BindSymbol(handle_, "wl_display_create_queue", CreateQueue) &&
+         BindSymbol(handle_, "wl_event_queue_destroy", DestroyQueue) &&
+         BindSymbol(handle_, "wl_display_roundtrip", Roundtrip) &&
+         BindSymbol(handle_, "wl_display_roundtrip_queue", RoundtripQueue) &&
+         BindSymbol(handle_, "wl_display_dispatch_queue_pending", DispatchQueuePending) &&
+         BindSymbol(handle_, "wl_display_flush", Flush) &&
+         BindSymbol(handle_, "wl_proxy_marshal_flags", MarshalFlags) &&
+         BindSymbol(handle_, "wl_proxy_add_listener", AddListener) &&
+         BindSymbol(handle_, "wl_proxy_set_queue", SetQueue) &&
+         BindSymbol(handle_, "wl_proxy_create_wrapper", CreateWrapper) &&
+         BindSymbol(handle_, "wl_proxy_wrapper_destroy", DestroyWrapper) &&
+         BindSymbol(handle_, "wl_proxy_destroy", DestroyProxy) &&
+         BindSymbol(handle_, "wl_proxy_get_version", ProxyVersion) &&
+         BindSymbol(handle_, "wl_registry_interface", registryInterface) &&
+         BindSymbol(handle_, "wl_shm_interface", shmInterface) &&
+         BindSymbol(handle_, "wl_shm_pool_interface", shmPoolInterface) &&
+         BindSymbol(handle_, "wl_buffer_interface", bufferInterface);
 }
 
 wl_proxy* WaylandLibrary::GetRegistry(wl_display* display, wl_event_queue* queue) const {

@@ -1,5 +1,7 @@
 #include "win32/x11_window_properties.h"
 
+#include "win32/bound_symbol.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,12 +33,6 @@ constexpr std::uint32_t kProgramIcon[] = {
 #include "window_icon_cardinals.inc"
 };
 
-template <class Function>
-bool Resolved(void* handle, const char* name, Function& out) {
-  out = reinterpret_cast<Function>(dlsym(handle, name));
-  return out != nullptr;
-}
-
 // The message's value in the startup-notification syntax: quoted, with quotes
 // and backslashes escaped.
 std::string Quoted(const std::string& value) {
@@ -60,13 +56,13 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::Load() {
   if (handle == nullptr) return nullptr;
   std::unique_ptr<X11WindowProperties> properties(new X11WindowProperties(handle));
   Functions& x = *properties->x_;
-  if (!(Resolved(handle, "XInternAtom", x.InternAtom) &&
-        Resolved(handle, "XChangeProperty", x.ChangeProperty) &&
-        Resolved(handle, "XAllocSizeHints", x.AllocSizeHints) &&
-        Resolved(handle, "XGetWMNormalHints", x.GetWMNormalHints) &&
-        Resolved(handle, "XSetWMNormalHints", x.SetWMNormalHints) &&
-        Resolved(handle, "XFree", x.Free) && Resolved(handle, "XSendEvent", x.SendEvent) &&
-        Resolved(handle, "XFlush", x.Flush))) {
+  if (!(BindSymbol(handle, "XInternAtom", x.InternAtom) &&
+        BindSymbol(handle, "XChangeProperty", x.ChangeProperty) &&
+        BindSymbol(handle, "XAllocSizeHints", x.AllocSizeHints) &&
+        BindSymbol(handle, "XGetWMNormalHints", x.GetWMNormalHints) &&
+        BindSymbol(handle, "XSetWMNormalHints", x.SetWMNormalHints) &&
+        BindSymbol(handle, "XFree", x.Free) && BindSymbol(handle, "XSendEvent", x.SendEvent) &&
+        BindSymbol(handle, "XFlush", x.Flush))) {
     return nullptr;
   }
   return properties;
