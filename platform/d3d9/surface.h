@@ -11,7 +11,7 @@
 
 #include "d3d9/draw_call.h"
 #include "d3d9/ref_counted.h"
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 
 namespace d3d9 {
 
@@ -19,7 +19,7 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
  public:
   enum class Access { Lockable, NotLockable };
 
-  using Touch = win32::PageMemory::Touch;
+  using Touch = platform::PageMemory::Touch;
 
   // A surface with one client reference; zero-filled, its memory faulted in at once
   // since it is drawn on. Throws std::bad_alloc.
@@ -56,7 +56,7 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   D3DSURFACE_DESC desc_;
   Access access_;
   unsigned pitch_;
-  win32::PageMemory bits_;
+  platform::PageMemory bits_;
   IUnknown* container_ = nullptr;
   bool locked_ = false;
   HDC dc_ = nullptr;

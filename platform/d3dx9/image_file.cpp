@@ -50,7 +50,7 @@ ImageFile::ImageFile(const char* path) {
   }
   const auto expected = static_cast<std::size_t>(info.st_size);
   try {
-    contents_ = win32::PageMemory(expected, win32::PageMemory::Touch::Now);
+    contents_ = platform::PageMemory(expected, platform::PageMemory::Touch::Now);
   } catch (const std::bad_alloc&) {
     error_ = ENOMEM;
     return;

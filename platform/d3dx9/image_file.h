@@ -4,7 +4,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 
 #include <cstddef>
 
@@ -29,7 +29,7 @@ class ImageFile {
  private:
   Status status_ = Status::kUnreadable;
   int error_ = 0;
-  win32::PageMemory contents_;
+  platform::PageMemory contents_;
   std::size_t size_ = 0;
 };
 

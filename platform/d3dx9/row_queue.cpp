@@ -6,7 +6,7 @@ RowQueue::RowQueue(std::size_t row_bytes, std::uint32_t rows_per_chunk, std::uin
     : row_bytes_(row_bytes),
       rows_per_chunk_(rows_per_chunk),
       chunks_(chunks),
-      memory_(row_bytes * rows_per_chunk * chunks, win32::PageMemory::Touch::Now),
+      memory_(row_bytes * rows_per_chunk * chunks, platform::PageMemory::Touch::Now),
       counts_(chunks) {}
 
 // Chunks are used in turn: the producer fills chunk produced_ % chunks_ while the

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 
 namespace d3dx9 {
 
@@ -50,7 +50,7 @@ class RowQueue {
   std::size_t row_bytes_;
   std::uint32_t rows_per_chunk_;
   std::uint32_t chunks_;
-  win32::PageMemory memory_;  // every chunk is written, so faulted in at once
+  platform::PageMemory memory_;  // every chunk is written, so faulted in at once
   std::vector<std::uint32_t> counts_;  // rows in each ready chunk
 
   std::mutex mutex_;

@@ -4,7 +4,7 @@
 // use, only a file of that kind pays for them.
 #pragma once
 
-#include "win32/bound_symbol.h"
+#include "common/bound_symbol.h"
 
 #include <dlfcn.h>
 
@@ -30,7 +30,7 @@ class SharedLibrary {
   // Sets `out` to the library's function `name`; false when it has none.
   template <class Function>
   bool Bind(const char* name, Function& out) const {
-    return win32::BindSymbol(handle_, name, out);
+    return platform::BindSymbol(handle_, name, out);
   }
 
  private:

@@ -1,10 +1,12 @@
 #include "win32/font_library.h"
 
-#include "win32/bound_symbol.h"
+#include "common/bound_symbol.h"
 
 #include <dlfcn.h>
 
 namespace win32 {
+
+using platform::BindSymbol;
 
 std::unique_ptr<FontLibrary> FontLibrary::Load() {
   // Kept mapped when closed: fontconfig's caches outlive its last call, and a leak

@@ -45,7 +45,7 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** 
   bitmap.strideBytes = static_cast<int>(stride);
   try {
     // Faulted in at once: a DIB section is made to be drawn into.
-    bitmap.bits = win32::PageMemory(stride * rows, win32::PageMemory::Touch::Now);
+    bitmap.bits = platform::PageMemory(stride * rows, platform::PageMemory::Touch::Now);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

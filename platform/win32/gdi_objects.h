@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 #include "win32/surface_dc.h"
 
 namespace win32::gdi {
@@ -36,7 +36,7 @@ struct PixelPlane {
 struct Bitmap {
   BITMAPINFOHEADER header{};  // as created, with biSizeImage filled in
   int strideBytes = 0;
-  PageMemory bits;  // empty for the default bitmap
+  platform::PageMemory bits;  // empty for the default bitmap
   HDC selectedInto = nullptr;  // the memory context it is selected into, if any
 
   bool IsDibSection() const { return !bits.empty(); }

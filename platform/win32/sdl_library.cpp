@@ -1,10 +1,12 @@
 #include "win32/sdl_library.h"
 
-#include "win32/bound_symbol.h"
+#include "common/bound_symbol.h"
 
 #include <dlfcn.h>
 
 namespace win32 {
+
+using platform::BindSymbol;
 
 std::unique_ptr<SdlLibrary> SdlLibrary::Load() {
   void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);

@@ -1,11 +1,13 @@
 #include "win32/wayland_library.h"
 
-#include "win32/bound_symbol.h"
+#include "common/bound_symbol.h"
 
 #include <dlfcn.h>
 #include <wayland-client-protocol.h>
 
 namespace win32 {
+
+using platform::BindSymbol;
 
 std::unique_ptr<WaylandLibrary> WaylandLibrary::Load() {
   // Kept mapped when closed: what it keeps until exit can then still be traced to it.

@@ -1,6 +1,6 @@
 #include "win32/x11_window_properties.h"
 
-#include "win32/bound_symbol.h"
+#include "common/bound_symbol.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace win32 {
+
+using platform::BindSymbol;
 
 struct X11WindowProperties::Functions {
   decltype(&::XInternAtom) InternAtom = nullptr;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win32 {
+namespace platform {
 
 class PageMemory {
  public:
@@ -32,4 +32,4 @@ class PageMemory {
   std::size_t bytes_ = 0;
 };
 
-}  // namespace win32
+}  // namespace platform

@@ -1,6 +1,6 @@
 // Pages from the system: zero-filled however they are touched, and owned by
 // exactly one block after a move.
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using win32::PageMemory;
+using platform::PageMemory;
 
 TEST(PageMemory, IsZeroFilledWritableMemoryOfTheSizeAsked) {
   const struct {

@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-namespace win32 {
+namespace platform {
 
 // Sets `out` to the function `name` of the library `handle`; false when it has none.
 template <class Function>
@@ -12,4 +12,4 @@ bool BindSymbol(void* handle, const char* name, Function& out) {
   return out != nullptr;
 }
 
-}  // namespace win32
+}  // namespace platform

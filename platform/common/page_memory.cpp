@@ -1,11 +1,11 @@
-#include "win32/page_memory.h"
+#include "common/page_memory.h"
 
 #include <sys/mman.h>
 
 #include <new>
 #include <utility>
 
-namespace win32 {
+namespace platform {
 namespace {
 
 // From this size on a block asks for huge pages. It is then faulted in a few times
@@ -44,4 +44,4 @@ PageMemory::~PageMemory() {
   if (bits_) munmap(bits_, bytes_);
 }
 
-}  // namespace win32
+}  // namespace platform
