@@ -46,8 +46,13 @@ start_weston() {
 start_weston seat --backend=x11-backend.so --use-pixman --width=800 --height=600
 sleep 1  # the shell's panel and background come up just after the socket
 
+# weston draws the pointer into its output, so a pointer over the picture would spoil
+# the screenshot; it waits on the panel, where no window goes. weston's output still
+# takes the keyboard from the X display, since the pointer is inside it.
+park_pointer() { DISPLAY=$x_display xdotool mousemove 790 10; }
 # Runs the program on the compositor with the given extra environment.
 start_on_wayland() {
+  park_pointer
   (cd "$run" && exec env -u DISPLAY WAYLAND_DISPLAY=seat "$@" "$kalvetta" "${args[@]}") \
     2> "$work/stderr" &
   program=$!
@@ -78,7 +83,10 @@ expect_shown() {
   local tries=50
   until corner=$(screen_shows "$1" "$2"); do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the screen does not show $2"
+    if [ "$tries" -eq 0 ]; then
+      cp "$1" "$artifacts/not-shown-$(basename "$1")" 2> /dev/null || true
+      fail "the screen does not show $2 (last screenshot: $artifacts/not-shown-$(basename "$1"))"
+    fi
     sleep 0.1
   done
 }
@@ -91,9 +99,6 @@ args=("$run/photo.jpg")
 start_on_wayland
 wait_for 10 whole_bitmap "$run/photo_new.bmp" || fail "no frame written to photo_new.bmp"
 expect_shown "$artifacts/wayland_window.png" "$run/photo_new.bmp"
-# weston's window takes the keyboard from the X display when the pointer is in it.
-DISPLAY=$x_display xdotool mousemove 400 300
-sleep 0.3
 weston_key Escape
 expect_clean_exit "Esc on Wayland"
 
@@ -110,6 +115,7 @@ expect_clean_exit "the close box on Wayland"
 
 # With an X display named too, SDL_VIDEODRIVER=wayland still gives a Wayland window.
 rm "$run/photo_new.bmp"
+park_pointer
 (cd "$run" && exec env DISPLAY="$x_display" WAYLAND_DISPLAY=seat SDL_VIDEODRIVER=wayland \
   "$kalvetta" "$run/photo.jpg") 2> "$work/stderr" &
 program=$!
