@@ -1,5 +1,6 @@
 #include "d3dx9/read_dds.h"
 
+#include "d3dx9/testing/reader_suite.h"
 #include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,12 @@ using testing::Matches;
 using testing::RgbaPixels;
 using testing::ReadTestFile;
 using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;  // a PNG, or the file itself where Pillow reads it right
-  D3DFORMAT format;
-};
-
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class DdsSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
+using DdsSuiteTest = testing::ReferenceSuiteTest;
 
 TEST_P(DdsSuiteTest, DecodesLikeTheReference) {
-  const SuiteCase& c = GetParam();
-  const auto bytes = ReadTestFile(std::string("dds/") + c.file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadDds(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) {
-    EXPECT_TRUE(testing::IsOpaque(*image));
-  }
-  const auto reference = ReferenceDecode(c.reference);
-  ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  EXPECT_TRUE(Matches(*image, reference, true));
+  testing::ExpectDecodesLikeTheReference(ReadDds, GetParam());
 }
 
 constexpr D3DFORMAT kL8 = D3DFMT_L8;
@@ -52,28 +35,28 @@ constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
 // Block-compressed files are checked against Pillow's decode (exact for these); the 3 x 2
 // uncompressed ones against the picture they were made from, which they hold exactly.
 INSTANTIATE_TEST_SUITE_P(Suites, DdsSuiteTest, ::testing::Values(
-    SuiteCase{"pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", "dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.png", kX8},
-    SuiteCase{"pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds", "dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.png", kA8},
-    SuiteCase{"pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.png", kA8},
-    SuiteCase{"pillow/dxt5-colorblock-alpha-issue-4142.dds", "dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", kA8},
-    SuiteCase{"magnum/dxt1.dds", "dds/magnum/dxt1.dds", kX8},
-    SuiteCase{"magnum/dxt3.dds", "dds/magnum/dxt3.dds", kA8},
-    SuiteCase{"magnum/dxt3-incomplete-blocks.dds", "dds/magnum/dxt3-incomplete-blocks.dds", kA8},
-    SuiteCase{"magnum/dxt5.dds", "dds/magnum/dxt5.dds", kA8},
-    SuiteCase{"npedotnet/dds_DXT1_mipmap.dds", "dds/npedotnet/dds_DXT1_mipmap.dds", kX8},
-    SuiteCase{"magnum/dxt1-cube-mips.dds", "dds/magnum/dxt1-cube-mips.dds", kX8},
-    SuiteCase{"magnum/dxt1-3d.dds", "dds/magnum/dxt1-3d.dds", kX8},
-    SuiteCase{"magnum/bgr8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/rgb8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/bgrx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/rgbx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/bgr8unorm-mips.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/dxt10-rgba8unorm.dds", "dds/magnum/source-png/rgb.png", kA8},
-    SuiteCase{"pillow/hopper.dds", "jpeg/pillow/hopper.png", kX8},
-    SuiteCase{"pillow/bgr15.dds", "dds/pillow/bgr15.png", kX1},
-    SuiteCase{"pillow/uncompressed_l.dds", "dds/pillow/uncompressed_l.png", kL8},
-    SuiteCase{"pillow/uncompressed_la.dds", "dds/pillow/uncompressed_la.png", kA8},
-    SuiteCase{"pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png", kA8}));
+    SuiteCase{"dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", "dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.png", kX8},
+    SuiteCase{"dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds", "dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.png", kA8},
+    SuiteCase{"dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.png", kA8},
+    SuiteCase{"dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", "dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", kA8},
+    SuiteCase{"dds/magnum/dxt1.dds", "dds/magnum/dxt1.dds", kX8},
+    SuiteCase{"dds/magnum/dxt3.dds", "dds/magnum/dxt3.dds", kA8},
+    SuiteCase{"dds/magnum/dxt3-incomplete-blocks.dds", "dds/magnum/dxt3-incomplete-blocks.dds", kA8},
+    SuiteCase{"dds/magnum/dxt5.dds", "dds/magnum/dxt5.dds", kA8},
+    SuiteCase{"dds/npedotnet/dds_DXT1_mipmap.dds", "dds/npedotnet/dds_DXT1_mipmap.dds", kX8},
+    SuiteCase{"dds/magnum/dxt1-cube-mips.dds", "dds/magnum/dxt1-cube-mips.dds", kX8},
+    SuiteCase{"dds/magnum/dxt1-3d.dds", "dds/magnum/dxt1-3d.dds", kX8},
+    SuiteCase{"dds/magnum/bgr8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/rgb8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/bgrx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/rgbx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/bgr8unorm-mips.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/dxt10-rgba8unorm.dds", "dds/magnum/source-png/rgb.png", kA8},
+    SuiteCase{"dds/pillow/hopper.dds", "jpeg/pillow/hopper.png", kX8},
+    SuiteCase{"dds/pillow/bgr15.dds", "dds/pillow/bgr15.png", kX1},
+    SuiteCase{"dds/pillow/uncompressed_l.dds", "dds/pillow/uncompressed_l.png", kL8},
+    SuiteCase{"dds/pillow/uncompressed_la.dds", "dds/pillow/uncompressed_la.png", kA8},
+    SuiteCase{"dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png", kA8}));
 
 // Expected pixels decoded here from the raw data: `decode` turns the bytes of pixel i of the
 // top level (starting at byte 128) into B, G, R, A.
@@ -137,29 +120,25 @@ TEST(DdsReader, RowsAreStoredTopDown) {
   EXPECT_TRUE(Matches(*image, flipped, true, 0));
 }
 
-class DdsRefusedTest : public ::testing::TestWithParam<const char*> {};
+using DdsRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(DdsRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(std::string("dds/") + GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadDds(bytes).has_value());
-}
+TEST_P(DdsRefusedTest, IsRefused) { testing::ExpectRefused(ReadDds, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Suites, DdsRefusedTest, ::testing::Values(
-    "magnum/bad/cube-flag-set-for-3d.dds", "magnum/bad/depth-set-for-non-3d.dds",
-    "magnum/bad/dxt4.dds", "magnum/bad/fourcc-114.dds", "magnum/bad/fourcc-117.dds",
-    "magnum/bad/rgba8unorm-cube-incomplete.dds", "magnum/bad/unknown-format-rgb.dds",
-    "magnum/bad/unknown-format-rgba.dds", "magnum/bad/unknown-format.dds",
-    "magnum/bad/wrong-signature.dds",
-    "pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
-    "pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
-    "pillow/bad/timeout-755a4d204f4208e3597ac3391edebee196462bd0.dds",
-    "pillow/bad/timeout-c60a3d7314213624607bfb3e38d551a8b24a7435.dds",
-    "pillow/bad/unimplemented_pixel_format.dds", "pillow/bad/unsupported_bitcount.dds",
-    "pillow/bad/zero_mask_totals.dds",
+    "dds/magnum/bad/cube-flag-set-for-3d.dds", "dds/magnum/bad/depth-set-for-non-3d.dds",
+    "dds/magnum/bad/dxt4.dds", "dds/magnum/bad/fourcc-114.dds", "dds/magnum/bad/fourcc-117.dds",
+    "dds/magnum/bad/rgba8unorm-cube-incomplete.dds", "dds/magnum/bad/unknown-format-rgb.dds",
+    "dds/magnum/bad/unknown-format-rgba.dds", "dds/magnum/bad/unknown-format.dds",
+    "dds/magnum/bad/wrong-signature.dds",
+    "dds/pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
+    "dds/pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
+    "dds/pillow/bad/timeout-755a4d204f4208e3597ac3391edebee196462bd0.dds",
+    "dds/pillow/bad/timeout-c60a3d7314213624607bfb3e38d551a8b24a7435.dds",
+    "dds/pillow/bad/unimplemented_pixel_format.dds", "dds/pillow/bad/unsupported_bitcount.dds",
+    "dds/pillow/bad/zero_mask_totals.dds",
     // Formats this reader does not take: BC4, BC5, BC7 and palettes.
-    "magnum/bc4unorm.dds", "magnum/bc5unorm.dds", "magnum/dxt10-bc7.dds",
-    "pillow/palette.dds"));
+    "dds/magnum/bc4unorm.dds", "dds/magnum/bc5unorm.dds", "dds/magnum/dxt10-bc7.dds",
+    "dds/pillow/palette.dds"));
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -1,6 +1,6 @@
 #include "d3dx9/read_tga.h"
 
-#include "d3dx9/testing/reader_testing.h"
+#include "d3dx9/testing/reader_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +13,12 @@
 namespace d3dx9 {
 namespace {
 
-using testing::Matches;
-using testing::ReadTestFile;
-using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;  // a golden PNG, or the file itself where Pillow reads it right
-  D3DFORMAT format;
-  bool compare_alpha;
-};
-
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class TgaSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
+using TgaSuiteTest = testing::ReferenceSuiteTest;
 
 TEST_P(TgaSuiteTest, DecodesLikeTheReference) {
-  const SuiteCase& c = GetParam();
-  const auto bytes = ReadTestFile(std::string("tga/") + c.file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadTga(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) {
-    EXPECT_TRUE(testing::IsOpaque(*image));
-  }
-  const auto reference = ReferenceDecode(std::string("tga/") + c.reference);
-  ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  EXPECT_TRUE(Matches(*image, reference, c.compare_alpha));
+  testing::ExpectDecodesLikeTheReference(ReadTga, GetParam());
 }
 
 constexpr D3DFORMAT kL8 = D3DFMT_L8;
@@ -51,93 +29,91 @@ constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
 // The 16- and 32-bit conformance files say in their extension area that their alpha is
 // undefined, so they decode opaque, as the golden is.
 INSTANTIATE_TEST_SUITE_P(Truevision, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"truevision/cbw8.tga", "truevision/bw.png", kL8, true},
-    SuiteCase{"truevision/ubw8.tga", "truevision/bw.png", kL8, true},
-    SuiteCase{"truevision/ccm8.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ucm8.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ctc16.tga", "truevision/color.png", kX1, true},
-    SuiteCase{"truevision/utc16.tga", "truevision/color.png", kX1, true},
-    SuiteCase{"truevision/ctc24.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/utc24.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ctc32.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/utc32.tga", "truevision/color.png", kX8, true}));
+    SuiteCase{"tga/truevision/cbw8.tga", "tga/truevision/bw.png", kL8},
+    SuiteCase{"tga/truevision/ubw8.tga", "tga/truevision/bw.png", kL8},
+    SuiteCase{"tga/truevision/ccm8.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ucm8.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ctc16.tga", "tga/truevision/color.png", kX1},
+    SuiteCase{"tga/truevision/utc16.tga", "tga/truevision/color.png", kX1},
+    SuiteCase{"tga/truevision/ctc24.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/utc24.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ctc32.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/utc32.tga", "tga/truevision/color.png", kX8}));
 
 INSTANTIATE_TEST_SUITE_P(Ftrvxmtrx, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"ftrvxmtrx/monochrome16_top_left.tga", "ftrvxmtrx/monochrome16.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/monochrome16_top_left_rle.tga", "ftrvxmtrx/monochrome16.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/monochrome8_bottom_left.tga", "ftrvxmtrx/monochrome8.png", kL8, true},
-    SuiteCase{"ftrvxmtrx/monochrome8_bottom_left_rle.tga", "ftrvxmtrx/monochrome8.png", kL8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_bottom_left_rle.tga", "ftrvxmtrx/rgb24.0.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_top_left.tga", "ftrvxmtrx/rgb24.0.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_top_left_colormap.tga", "ftrvxmtrx/rgb24.1.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_bottom_left.tga", "ftrvxmtrx/rgb32.0.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_top_left_rle.tga", "ftrvxmtrx/rgb32.0.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_top_left_rle_colormap.tga", "ftrvxmtrx/rgb32.1.png", kA8, true}));
+    SuiteCase{"tga/ftrvxmtrx/monochrome16_top_left.tga", "tga/ftrvxmtrx/monochrome16.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome16_top_left_rle.tga", "tga/ftrvxmtrx/monochrome16.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome8_bottom_left.tga", "tga/ftrvxmtrx/monochrome8.png", kL8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome8_bottom_left_rle.tga", "tga/ftrvxmtrx/monochrome8.png", kL8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_bottom_left_rle.tga", "tga/ftrvxmtrx/rgb24.0.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_top_left.tga", "tga/ftrvxmtrx/rgb24.0.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_top_left_colormap.tga", "tga/ftrvxmtrx/rgb24.1.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_bottom_left.tga", "tga/ftrvxmtrx/rgb32.0.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_top_left_rle.tga", "tga/ftrvxmtrx/rgb32.0.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_top_left_rle_colormap.tga", "tga/ftrvxmtrx/rgb32.1.png", kA8}));
 
 // The image crate's renderings; the four corner files hold the same bytes and differ only
 // in their origin bits, so each golden is a different mirror image.
 INSTANTIATE_TEST_SUITE_P(ImageRs, TgaSuiteTest, ::testing::Values(
     // Its attribute bit is alpha here; the crate's rendering drops it.
-    SuiteCase{"image-rs/b5-attrib.tga", "image-rs/reference/b5-attrib.tga.png", kA8, false},
-    SuiteCase{"image-rs/b5-noattrib.tga", "image-rs/reference/b5-noattrib.tga.png", kX1, true},
-    SuiteCase{"image-rs/b5-cmap.tga", "image-rs/reference/b5-cmap.tga.png", kX8, true},
-    SuiteCase{"image-rs/b5-unused-cmap.tga", "image-rs/reference/b5-unused-cmap.tga.png", kX1, true},
-    SuiteCase{"image-rs/cmap_offset.tga", "image-rs/reference/cmap_offset.tga.png", kX8, true},
-    SuiteCase{"image-rs/bottom_left.tga", "image-rs/reference/bottom_left.tga.png", kA8, true},
-    SuiteCase{"image-rs/bottom_right.tga", "image-rs/reference/bottom_right.tga.png", kA8, true},
-    SuiteCase{"image-rs/top_left.tga", "image-rs/reference/top_left.tga.png", kA8, true},
-    SuiteCase{"image-rs/top_right.tga", "image-rs/reference/top_right.tga.png", kA8, true}));
+    SuiteCase{"tga/image-rs/b5-attrib.tga", "tga/image-rs/reference/b5-attrib.tga.png", kA8, false},
+    SuiteCase{"tga/image-rs/b5-noattrib.tga", "tga/image-rs/reference/b5-noattrib.tga.png", kX1},
+    SuiteCase{"tga/image-rs/b5-cmap.tga", "tga/image-rs/reference/b5-cmap.tga.png", kX8},
+    SuiteCase{"tga/image-rs/b5-unused-cmap.tga", "tga/image-rs/reference/b5-unused-cmap.tga.png", kX1},
+    SuiteCase{"tga/image-rs/cmap_offset.tga", "tga/image-rs/reference/cmap_offset.tga.png", kX8},
+    SuiteCase{"tga/image-rs/bottom_left.tga", "tga/image-rs/reference/bottom_left.tga.png", kA8},
+    SuiteCase{"tga/image-rs/bottom_right.tga", "tga/image-rs/reference/bottom_right.tga.png", kA8},
+    SuiteCase{"tga/image-rs/top_left.tga", "tga/image-rs/reference/top_left.tga.png", kA8},
+    SuiteCase{"tga/image-rs/top_right.tga", "tga/image-rs/reference/top_right.tga.png", kA8}));
 
 INSTANTIATE_TEST_SUITE_P(Pillow, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"pillow/common/1x1_l_bl_raw.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_bl_rle.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_tl_raw.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_tl_rle.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_bl_raw.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_bl_rle.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_tl_raw.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_tl_rle.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_la_bl_raw.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_bl_rle.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_tl_raw.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_tl_rle.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_p_bl_raw.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_bl_rle.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_tl_raw.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_tl_rle.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_bl_raw.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_bl_rle.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_tl_raw.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_tl_rle.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgba_bl_raw.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_bl_rle.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_tl_raw.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_tl_rle.tga", "pillow/common/200x32_rgba.png", kA8, true},
+    SuiteCase{"tga/pillow/common/1x1_l_bl_raw.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_bl_rle.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_tl_raw.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_tl_rle.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_bl_raw.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_bl_rle.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_tl_raw.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_tl_rle.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_la_bl_raw.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_bl_rle.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_tl_raw.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_tl_rle.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_p_bl_raw.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_bl_rle.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_tl_raw.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_tl_rle.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_bl_raw.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_bl_rle.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_tl_raw.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_tl_rle.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_bl_raw.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_bl_rle.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_tl_raw.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_tl_rle.tga", "tga/pillow/common/200x32_rgba.png", kA8},
     // The x origin is not a placement: ignored.
-    SuiteCase{"pillow/200x32_p_bl_raw_origin.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/cross_scan_line.tga", "pillow/cross_scan_line.png", kL8, true},
-    SuiteCase{"pillow/p_16.tga", "pillow/p_16.png", kX8, true},
-    SuiteCase{"pillow/la.tga", "pillow/la.tga", kA8, true},
-    SuiteCase{"pillow/tga_id_field.tga", "pillow/tga_id_field.tga", kX8, true},
+    SuiteCase{"tga/pillow/200x32_p_bl_raw_origin.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/cross_scan_line.tga", "tga/pillow/cross_scan_line.png", kL8},
+    SuiteCase{"tga/pillow/p_16.tga", "tga/pillow/p_16.png", kX8},
+    SuiteCase{"tga/pillow/la.tga", "tga/pillow/la.tga", kA8},
+    SuiteCase{"tga/pillow/tga_id_field.tga", "tga/pillow/tga_id_field.tga", kX8},
     // 16 bits with "8 attribute bits": the top bit is its alpha (0 and 1 here); Pillow
     // 9.4 drops it, so only colour is compared.
-    SuiteCase{"pillow/rgba16.tga", "pillow/rgba16.tga", kA8, false}));
+    SuiteCase{"tga/pillow/rgba16.tga", "tga/pillow/rgba16.tga", kA8, false}));
 
-class TgaRefusedTest : public ::testing::TestWithParam<const char*> {};
+using TgaRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(TgaRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(std::string("tga/") + GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadTga(bytes).has_value());
-}
+TEST_P(TgaRefusedTest, IsRefused) { testing::ExpectRefused(ReadTga, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Suites, TgaRefusedTest, ::testing::Values(
-    "pillow/cross_scan_line_truncated.tga", "pillow/p_8.tga",
-    "image-rs/regression/bad-color-map.tga", "image-rs/regression/flip-zero-height.tga",
-    "image-rs/regression/flip-zero-height2.tga", "image-rs/regression/orientation-zero-width.tga",
-    "image-rs/regression/overfull-image.tga", "image-rs/regression/sixteen-bit-gray-colormap.tga",
-    "image-rs/regression/sixteen-bit-gray-colormap2.tga",
-    "image-rs/regression/slice-copy-length.tga"));
+    "tga/pillow/cross_scan_line_truncated.tga", "tga/pillow/p_8.tga",
+    "tga/image-rs/regression/bad-color-map.tga", "tga/image-rs/regression/flip-zero-height.tga",
+    "tga/image-rs/regression/flip-zero-height2.tga",
+    "tga/image-rs/regression/orientation-zero-width.tga",
+    "tga/image-rs/regression/overfull-image.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap2.tga",
+    "tga/image-rs/regression/slice-copy-length.tga"));
 
 struct TgaSpec {
   std::uint8_t map_type = 0;
