@@ -15,7 +15,7 @@
 namespace d3dx9 {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BmpFile;
 using testing::ReadTestFile;
 using testing::SuiteCase;
@@ -202,11 +202,11 @@ TEST(BmpReader, ColourProfilesAreNotApplied) {
 }
 
 // A 2 x 2 picture, red blue over green white, stored bottom row first.
-BitmapSpec TwoByTwo24() {
-  BitmapSpec spec;
-  spec.pixels = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white, padding
+BitmapLayout TwoByTwo24() {
+  BitmapLayout layout;
+  layout.pixels = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white, padding
                  0, 0, 255, 255, 0, 0, 0, 0};      // top: red, blue, padding
-  return spec;
+  return layout;
 }
 
 const std::vector<std::uint8_t> kTwoByTwoBgra = {0, 0, 255, 255, 255, 0, 0, 255,
@@ -222,18 +222,18 @@ TEST(BmpReader, PutsTheTopRowFirstInBlueGreenRedOrder) {
 }
 
 TEST(BmpReader, NegativeHeightStoresRowsTopDown) {
-  BitmapSpec spec = TwoByTwo24();
-  spec.height = -2;
-  std::rotate(spec.pixels.begin(), spec.pixels.begin() + 8, spec.pixels.end());
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = TwoByTwo24();
+  layout.height = -2;
+  std::rotate(layout.pixels.begin(), layout.pixels.begin() + 8, layout.pixels.end());
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->bgra, kTwoByTwoBgra);
 }
 
 TEST(BmpReader, LastRowMayLackItsPadding) {
-  BitmapSpec spec = TwoByTwo24();
-  spec.pixels.resize(14);
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = TwoByTwo24();
+  layout.pixels.resize(14);
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->bgra, kTwoByTwoBgra);
 }
@@ -244,55 +244,55 @@ TEST(BmpReader, StoredSizeMayBeZeroOrTheHeadersSize) {
   }
 }
 
-BitmapSpec Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
+BitmapLayout Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
                     std::vector<std::uint8_t> indices) {
-  BitmapSpec spec;
-  spec.width = static_cast<std::int32_t>(indices.size());
-  spec.height = 1;
-  spec.bit_count = 8;
-  spec.palette = std::move(palette);
-  spec.colours_used = static_cast<std::uint32_t>(spec.palette.size());
-  spec.pixels = std::move(indices);
-  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
-  return spec;
+  BitmapLayout layout;
+  layout.width = static_cast<std::int32_t>(indices.size());
+  layout.height = 1;
+  layout.bit_count = 8;
+  layout.palette = std::move(palette);
+  layout.colours_used = static_cast<std::uint32_t>(layout.palette.size());
+  layout.pixels = std::move(indices);
+  layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4, 0);
+  return layout;
 }
 
 struct FormatCase {
   const char* name;
-  BitmapSpec spec;
+  BitmapLayout layout;
   D3DFORMAT format;
   std::vector<std::uint8_t> first_pixel;  // B, G, R, A
 };
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
 
-BitmapSpec Pixels32(std::vector<std::uint8_t> bgrx) {
-  BitmapSpec spec;
-  spec.bit_count = 32;
-  spec.width = static_cast<std::int32_t>(bgrx.size() / 4);
-  spec.height = 1;
-  spec.pixels = std::move(bgrx);
-  return spec;
+BitmapLayout Pixels32(std::vector<std::uint8_t> bgrx) {
+  BitmapLayout layout;
+  layout.bit_count = 32;
+  layout.width = static_cast<std::int32_t>(bgrx.size() / 4);
+  layout.height = 1;
+  layout.pixels = std::move(bgrx);
+  return layout;
 }
 
-BitmapSpec Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
-  BitmapSpec spec;
-  spec.bit_count = 16;
-  spec.width = static_cast<std::int32_t>(values.size());
-  spec.height = 1;
-  for (std::uint16_t v : values) testing::PutU16(spec.pixels, v);
-  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
+BitmapLayout Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
+  BitmapLayout layout;
+  layout.bit_count = 16;
+  layout.width = static_cast<std::int32_t>(values.size());
+  layout.height = 1;
+  for (std::uint16_t v : values) testing::PutU16(layout.pixels, v);
+  layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4, 0);
   if (!masks.empty()) {
-    spec.compression = masks.size() == 4 ? 6 : 3;
-    spec.masks = std::move(masks);
+    layout.compression = masks.size() == 4 ? 6 : 3;
+    layout.masks = std::move(masks);
   }
-  return spec;
+  return layout;
 }
 
 class BmpFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(BmpFormatTest, ChoosesTheFormatFromTheImagesKind) {
-  const auto image = ReadBmp(BmpFile(GetParam().spec));
+  const auto image = ReadBmp(BmpFile(GetParam().layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, GetParam().format);
   EXPECT_EQ(std::vector<std::uint8_t>(image->bgra.begin(), image->bgra.begin() + 4),
@@ -326,13 +326,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpFormatTest, ::testing::Values(
                {17, 17, 17, 255}}));
 
 TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
-  BitmapSpec spec;
-  spec.width = 10;
-  spec.height = 1;
-  spec.bit_count = 1;
-  spec.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  spec.pixels = {0b10100000, 0b01000000, 0, 0};
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout;
+  layout.width = 10;
+  layout.height = 1;
+  layout.bit_count = 1;
+  layout.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  layout.pixels = {0b10100000, 0b01000000, 0, 0};
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   std::vector<int> bits;
   for (std::size_t x = 0; x < 10; ++x) bits.push_back(image->bgra[x * 4] ? 1 : 0);
@@ -341,15 +341,15 @@ TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
 
 // A 4 x 2 RLE8 bitmap over a palette whose blues are 10, 1, 2, 3: entry 0 (blue 10) is what
 // unset pixels show.
-BitmapSpec Rle8(std::vector<std::uint8_t> stream) {
-  BitmapSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.bit_count = 8;
-  spec.compression = 1;
-  spec.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
-  spec.pixels = std::move(stream);
-  return spec;
+BitmapLayout Rle8(std::vector<std::uint8_t> stream) {
+  BitmapLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.bit_count = 8;
+  layout.compression = 1;
+  layout.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  layout.pixels = std::move(stream);
+  return layout;
 }
 
 // The blue channel of each pixel, top row first.
@@ -369,10 +369,10 @@ TEST(BmpReader, Rle8RunsLiteralsAndEscapes) {
 
 TEST(BmpReader, Rle4RunsAlternateTheirTwoIndices) {
   // Bottom row: a run of four from 0x12, end of line. Top row: literal 3 1 2, end of bitmap.
-  BitmapSpec spec = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
-  spec.bit_count = 4;
-  spec.compression = 2;
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
+  layout.bit_count = 4;
+  layout.compression = 2;
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(Blues(*image), (std::vector<int>{3, 1, 2, 10, 1, 2, 1, 2}));
 }
@@ -384,9 +384,9 @@ struct DefectCase {
 
 std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
 
-BitmapSpec With(BitmapSpec spec, void (*change)(BitmapSpec&)) {
-  change(spec);
-  return spec;
+BitmapLayout With(BitmapLayout layout, void (*change)(BitmapLayout&)) {
+  change(layout);
+  return layout;
 }
 
 std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t drop) {
@@ -405,27 +405,28 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpDefectTest, ::testing::Values(
     DefectCase{"StoredSizeBeyondTheFile", BmpFile(TwoByTwo24(), 71)},
     DefectCase{"PixelOffsetBeyondTheFile", BmpFile(TwoByTwo24(), -1, 1000)},
     DefectCase{"PixelOffsetInsideTheHeader", BmpFile(TwoByTwo24(), -1, 30)},
-    DefectCase{"NegativeWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = -2; }))},
-    DefectCase{"ZeroWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = 0; }))},
-    DefectCase{"ZeroHeight", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = 0; }))},
+    DefectCase{"NegativeWidth", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = -2; }))},
+    DefectCase{"ZeroWidth", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = 0; }))},
+    DefectCase{"ZeroHeight", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.height = 0; }))},
     DefectCase{"MostNegativeHeight",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = INT32_MIN; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.height = INT32_MIN; }))},
     DefectCase{"HugeDimensions",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = s.height = 40000; }))},
-    DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.planes = 2; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = b.height = 40000; }))},
+    DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.planes = 2; }))},
     DefectCase{"UnknownHeaderSize",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.header_size = 44; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.header_size = 44; }))},
     DefectCase{"ThreeBitsPerPixel",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.bit_count = 3; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.bit_count = 3; }))},
     DefectCase{"Rle8On24Bits",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.compression = 1; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.compression = 1; }))},
     DefectCase{"PaletteLargerThanItsRoom",
-               BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}), [](BitmapSpec& s) { s.colours_used = 2; }))},
+               BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}),
+                            [](BitmapLayout& b) { b.colours_used = 2; }))},
     DefectCase{"OverlappingMasks", BmpFile(Pixels16({1}, {0xF800, 0x0FE0, 0x001F}))},
     DefectCase{"GapInAMask", BmpFile(Pixels16({1}, {0xF800, 0x07E0, 0x0015}))},
     DefectCase{"NoColourMask", BmpFile(Pixels16({1}, {0, 0, 0}))},
     DefectCase{"MaskWiderThanThePixel", BmpFile(Pixels16({1}, {0x1F0000, 0x07E0, 0x001F}))},
-    DefectCase{"RleTopDown", BmpFile(With(Rle8({0, 1}), [](BitmapSpec& s) { s.height = -2; }))},
+    DefectCase{"RleTopDown", BmpFile(With(Rle8({0, 1}), [](BitmapLayout& b) { b.height = -2; }))},
     DefectCase{"RleRunPastTheRow", BmpFile(Rle8({5, 1, 0, 1}))},
     DefectCase{"RleLiteralPastTheRow", BmpFile(Rle8({2, 1, 0, 3, 1, 2, 3, 0, 0, 1}))},
     DefectCase{"RleDeltaPastTheRightEdge", BmpFile(Rle8({0, 2, 5, 0, 0, 1}))},
