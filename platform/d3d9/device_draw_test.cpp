@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "d3d9/device.h"
-#include "d3d9/device_test_support.h"
+#include "d3d9/testing/device_test_support.h"
 
 namespace d3d9::testing {
 namespace {

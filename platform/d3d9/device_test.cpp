@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <platform_testing.h>
 
-#include "d3d9/device_test_support.h"
+#include "d3d9/testing/device_test_support.h"
 
 namespace d3d9::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "d3d9/pipeline_test_support.h"
+#include "d3d9/testing/pipeline_test_support.h"
 
 namespace d3d9::pipeline {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "d3d9/pipeline_test_support.h"
+#include "d3d9/testing/pipeline_test_support.h"
 
 namespace d3d9::pipeline {
 namespace {

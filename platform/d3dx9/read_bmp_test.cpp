@@ -1,6 +1,7 @@
 #include "d3dx9/read_bmp.h"
 
 #include "d3dx9/testing/bitmap_fixture.h"
+#include "d3dx9/testing/reader_suite.h"
 #include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
@@ -14,53 +15,15 @@
 namespace d3dx9 {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BmpFile;
-using testing::Matches;
 using testing::ReadTestFile;
-using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;
-  D3DFORMAT format;
-  bool compare_alpha;
-  // False when the rendering stores black under its fully transparent pixels, which an
-  // image without alpha shows in the file's colour: those pixels are not compared.
-  bool reference_colours_clear_pixels = true;
-};
-
-// Takes the image's colour where the reference is fully transparent, so that only the
-// pixels the reference shows are compared.
-void IgnoreClearPixels(const DecodedImage& image, testing::RgbaPixels& reference) {
-  for (std::size_t i = 0; i + 3 < reference.rgba.size(); i += 4) {
-    if (reference.rgba[i + 3] != 0) continue;
-    reference.rgba[i] = image.bgra[i + 2];
-    reference.rgba[i + 1] = image.bgra[i + 1];
-    reference.rgba[i + 2] = image.bgra[i];
-  }
-}
-
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class BmpSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
+using BmpSuiteTest = testing::ReferenceSuiteTest;
 
 TEST_P(BmpSuiteTest, DecodesLikeTheReference) {
-  const SuiteCase& c = GetParam();
-  const auto bytes = ReadTestFile(c.file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadBmp(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) {
-    EXPECT_TRUE(testing::IsOpaque(*image));
-  }
-  auto reference = ReferenceDecode(c.reference);
-  ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  if (!c.reference_colours_clear_pixels && reference.rgba.size() == image->bgra.size()) {
-    IgnoreClearPixels(*image, reference);
-  }
-  EXPECT_TRUE(Matches(*image, reference, c.compare_alpha));
+  testing::ExpectDecodesLikeTheReference(ReadBmp, GetParam());
 }
 
 constexpr D3DFORMAT kL8 = D3DFMT_L8;
@@ -70,126 +33,122 @@ constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
 
 // Every good file of the suite, against the suite's own renderings.
 INSTANTIATE_TEST_SUITE_P(Good, BmpSuiteTest, ::testing::Values(
-    SuiteCase{"bmpsuite/g/pal1.bmp", "bmpsuite/html/pal1.png", kL8, true},
-    SuiteCase{"bmpsuite/g/pal1bg.bmp", "bmpsuite/html/pal1bg.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal1wb.bmp", "bmpsuite/html/pal1.png", kL8, true},
-    SuiteCase{"bmpsuite/g/pal4.bmp", "bmpsuite/html/pal4.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal4gs.bmp", "bmpsuite/html/pal4gs.png", kL8, true},
-    SuiteCase{"bmpsuite/g/pal4rle.bmp", "bmpsuite/html/pal4.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8-0.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8gs.bmp", "bmpsuite/html/pal8gs.png", kL8, true},
-    SuiteCase{"bmpsuite/g/pal8nonsquare.bmp", "bmpsuite/html/pal8nonsquare-e.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8os2.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8rle.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8topdown.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8v4.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8v5.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8w124.bmp", "bmpsuite/html/pal8w124.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8w125.bmp", "bmpsuite/html/pal8w125.png", kX8, true},
-    SuiteCase{"bmpsuite/g/pal8w126.bmp", "bmpsuite/html/pal8w126.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb16-565.bmp", "bmpsuite/html/rgb16-565.png", kX1, true},
-    SuiteCase{"bmpsuite/g/rgb16-565pal.bmp", "bmpsuite/html/rgb16-565.png", kX1, true},
-    SuiteCase{"bmpsuite/g/rgb16.bmp", "bmpsuite/html/rgb16.png", kX1, true},
-    SuiteCase{"bmpsuite/g/rgb16bfdef.bmp", "bmpsuite/html/rgb16.png", kX1, true},
-    SuiteCase{"bmpsuite/g/rgb24.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb24pal.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb32.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb32bf.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/g/rgb32bfdef.bmp", "bmpsuite/html/rgb24.png", kX8, true}));
+    SuiteCase{"bmpsuite/g/pal1.bmp", "bmpsuite/html/pal1.png", kL8},
+    SuiteCase{"bmpsuite/g/pal1bg.bmp", "bmpsuite/html/pal1bg.png", kX8},
+    SuiteCase{"bmpsuite/g/pal1wb.bmp", "bmpsuite/html/pal1.png", kL8},
+    SuiteCase{"bmpsuite/g/pal4.bmp", "bmpsuite/html/pal4.png", kX8},
+    SuiteCase{"bmpsuite/g/pal4gs.bmp", "bmpsuite/html/pal4gs.png", kL8},
+    SuiteCase{"bmpsuite/g/pal4rle.bmp", "bmpsuite/html/pal4.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8-0.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8gs.bmp", "bmpsuite/html/pal8gs.png", kL8},
+    SuiteCase{"bmpsuite/g/pal8nonsquare.bmp", "bmpsuite/html/pal8nonsquare-e.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8os2.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8rle.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8topdown.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8v4.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8v5.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8w124.bmp", "bmpsuite/html/pal8w124.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8w125.bmp", "bmpsuite/html/pal8w125.png", kX8},
+    SuiteCase{"bmpsuite/g/pal8w126.bmp", "bmpsuite/html/pal8w126.png", kX8},
+    SuiteCase{"bmpsuite/g/rgb16-565.bmp", "bmpsuite/html/rgb16-565.png", kX1},
+    SuiteCase{"bmpsuite/g/rgb16-565pal.bmp", "bmpsuite/html/rgb16-565.png", kX1},
+    SuiteCase{"bmpsuite/g/rgb16.bmp", "bmpsuite/html/rgb16.png", kX1},
+    SuiteCase{"bmpsuite/g/rgb16bfdef.bmp", "bmpsuite/html/rgb16.png", kX1},
+    SuiteCase{"bmpsuite/g/rgb24.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/g/rgb24pal.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/g/rgb32.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/g/rgb32bf.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/g/rgb32bfdef.bmp", "bmpsuite/html/rgb24.png", kX8}));
 
 // The questionable files this reader decodes. RLE pixels left unset take palette entry 0
 // (the suite's "-0" renderings).
 INSTANTIATE_TEST_SUITE_P(Questionable, BmpSuiteTest, ::testing::Values(
-    SuiteCase{"bmpsuite/q/pal1p1.bmp", "bmpsuite/html/pal1p1.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal2.bmp", "bmpsuite/html/pal2.png", kL8, true},
-    SuiteCase{"bmpsuite/q/pal2color.bmp", "bmpsuite/html/pal2color.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal4rlecut.bmp", "bmpsuite/html/pal4rlecut-0.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal4rletrns.bmp", "bmpsuite/html/pal4rletrns-0.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8offs.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2-hs.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2-sz.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2sp.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2v2-16.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2v2-40sz.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2v2-sz.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8os2v2.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8oversizepal.bmp", "bmpsuite/html/pal8.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8rlecut.bmp", "bmpsuite/html/pal8rlecut-0.png", kX8, true},
-    SuiteCase{"bmpsuite/q/pal8rletrns.bmp", "bmpsuite/html/pal8rletrns-0.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb16-231.bmp", "bmpsuite/html/rgb16-231.png", kX1, true},
-    SuiteCase{"bmpsuite/q/rgb16-3103.bmp", "bmpsuite/html/rgb16-3103.png", kX1, true},
-    SuiteCase{"bmpsuite/q/rgb16faketrns.bmp", "bmpsuite/html/rgb16.png", kX1, true},
-    SuiteCase{"bmpsuite/q/rgb24largepal.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb24lprof.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb24prof.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb32-111110.bmp", "bmpsuite/html/rgb24.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb32-7187.bmp", "bmpsuite/html/rgb32-7187.png", kX8, true},
-    SuiteCase{"bmpsuite/q/rgb32-xbgr.bmp", "bmpsuite/html/rgb24.png", kX8, true},
+    SuiteCase{"bmpsuite/q/pal1p1.bmp", "bmpsuite/html/pal1p1.png", kX8},
+    SuiteCase{"bmpsuite/q/pal2.bmp", "bmpsuite/html/pal2.png", kL8},
+    SuiteCase{"bmpsuite/q/pal2color.bmp", "bmpsuite/html/pal2color.png", kX8},
+    SuiteCase{"bmpsuite/q/pal4rlecut.bmp", "bmpsuite/html/pal4rlecut-0.png", kX8},
+    SuiteCase{"bmpsuite/q/pal4rletrns.bmp", "bmpsuite/html/pal4rletrns-0.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8offs.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2-hs.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2-sz.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2sp.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2v2-16.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2v2-40sz.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2v2-sz.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8os2v2.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8oversizepal.bmp", "bmpsuite/html/pal8.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8rlecut.bmp", "bmpsuite/html/pal8rlecut-0.png", kX8},
+    SuiteCase{"bmpsuite/q/pal8rletrns.bmp", "bmpsuite/html/pal8rletrns-0.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb16-231.bmp", "bmpsuite/html/rgb16-231.png", kX1},
+    SuiteCase{"bmpsuite/q/rgb16-3103.bmp", "bmpsuite/html/rgb16-3103.png", kX1},
+    SuiteCase{"bmpsuite/q/rgb16faketrns.bmp", "bmpsuite/html/rgb16.png", kX1},
+    SuiteCase{"bmpsuite/q/rgb24largepal.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb24lprof.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb24prof.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb32-111110.bmp", "bmpsuite/html/rgb24.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb32-7187.bmp", "bmpsuite/html/rgb32-7187.png", kX8},
+    SuiteCase{"bmpsuite/q/rgb32-xbgr.bmp", "bmpsuite/html/rgb24.png", kX8},
     // Its fourth bytes are not zero, so they are alpha.
     SuiteCase{"bmpsuite/q/rgb32fakealpha.bmp", "bmpsuite/html/rgb24.png", kA8, false},
-    SuiteCase{"bmpsuite/q/rgb32h52.bmp", "bmpsuite/html/rgb24.png", kX8, true},
+    SuiteCase{"bmpsuite/q/rgb32h52.bmp", "bmpsuite/html/rgb24.png", kX8},
     SuiteCase{"bmpsuite/q/rgba16-1924.bmp", "bmpsuite/html/rgba16-1924.png", kX1, false, false},
     SuiteCase{"bmpsuite/q/rgba16-4444.bmp", "bmpsuite/html/rgba16-4444.png", kX1, false, false},
     SuiteCase{"bmpsuite/q/rgba16-5551.bmp", "bmpsuite/html/rgba16-5551.png", kX1, false, false},
-    SuiteCase{"bmpsuite/q/rgba32-1.bmp", "bmpsuite/html/rgba32.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32-1010102.bmp", "bmpsuite/html/rgba32-1010102.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32-2.bmp", "bmpsuite/html/rgba32.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32-61754.bmp", "bmpsuite/html/rgba32-61754.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32-81284.bmp", "bmpsuite/html/rgba32-81284.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32abf.bmp", "bmpsuite/html/rgba32.png", kA8, true},
-    SuiteCase{"bmpsuite/q/rgba32h56.bmp", "bmpsuite/html/rgba32.png", kA8, true}));
+    SuiteCase{"bmpsuite/q/rgba32-1.bmp", "bmpsuite/html/rgba32.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32-1010102.bmp", "bmpsuite/html/rgba32-1010102.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32-2.bmp", "bmpsuite/html/rgba32.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32-61754.bmp", "bmpsuite/html/rgba32-61754.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32-81284.bmp", "bmpsuite/html/rgba32-81284.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32abf.bmp", "bmpsuite/html/rgba32.png", kA8},
+    SuiteCase{"bmpsuite/q/rgba32h56.bmp", "bmpsuite/html/rgba32.png", kA8}));
 
 // Bad files that still describe a whole image: indices past the palette read as black, a
 // missing blue mask gives blue 0, odd densities do not matter.
 INSTANTIATE_TEST_SUITE_P(BadButLenient, BmpSuiteTest, ::testing::Values(
-    SuiteCase{"bmpsuite/b/rgb16-880.bmp", "bmpsuite/html/rgb16-880.png", kX1, true},
-    SuiteCase{"bmpsuite/b/baddens1.bmp", "bmpsuite/html/pal1.png", kL8, true},
-    SuiteCase{"bmpsuite/b/baddens2.bmp", "bmpsuite/html/pal1.png", kL8, true}));
+    SuiteCase{"bmpsuite/b/rgb16-880.bmp", "bmpsuite/html/rgb16-880.png", kX1},
+    SuiteCase{"bmpsuite/b/baddens1.bmp", "bmpsuite/html/pal1.png", kL8},
+    SuiteCase{"bmpsuite/b/baddens2.bmp", "bmpsuite/html/pal1.png", kL8}));
 
 // The image crate's extras, against its renderings. Alpha that is zero everywhere is no
 // alpha, so the A1/A4 files (whose renderings are fully transparent) decode opaque; and
 // every 16-bit file is X1R5G5B5.
 INSTANTIATE_TEST_SUITE_P(ImageRs, BmpSuiteTest, ::testing::Values(
-    SuiteCase{"bmp-image-rs/images/Core_1_Bit.bmp", "bmp-image-rs/reference/Core_1_Bit.bmp.png", kL8, true},
-    SuiteCase{"bmp-image-rs/images/Core_4_Bit.bmp", "bmp-image-rs/reference/Core_4_Bit.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_1_Bit.bmp", "bmp-image-rs/reference/Info_1_Bit.bmp.png", kL8, true},
-    SuiteCase{"bmp-image-rs/images/Info_1_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_1_Bit_Top_Down.bmp.png", kL8, true},
-    SuiteCase{"bmp-image-rs/images/Info_4_Bit.bmp", "bmp-image-rs/reference/Info_4_Bit.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_4_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_4_Bit_Top_Down.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_8_Bit.bmp", "bmp-image-rs/reference/Info_8_Bit.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_8_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_8_Bit_Top_Down.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/Info_A8_R8_G8_B8.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_A8_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/Info_A8_R8_G8_B8_Top_Down.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_R8_G8_B8.bmp", "bmp-image-rs/reference/Info_R8_G8_B8.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/Info_R8_G8_B8_Top_Down.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/Info_X1_R5_G5_B5.bmp", "bmp-image-rs/reference/Info_X1_R5_G5_B5.bmp.png", kX1, true},
-    SuiteCase{"bmp-image-rs/images/Info_X1_R5_G5_B5_Top_Down.bmp", "bmp-image-rs/reference/Info_X1_R5_G5_B5_Top_Down.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/Core_1_Bit.bmp", "bmp-image-rs/reference/Core_1_Bit.bmp.png", kL8},
+    SuiteCase{"bmp-image-rs/images/Core_4_Bit.bmp", "bmp-image-rs/reference/Core_4_Bit.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_1_Bit.bmp", "bmp-image-rs/reference/Info_1_Bit.bmp.png", kL8},
+    SuiteCase{"bmp-image-rs/images/Info_1_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_1_Bit_Top_Down.bmp.png", kL8},
+    SuiteCase{"bmp-image-rs/images/Info_4_Bit.bmp", "bmp-image-rs/reference/Info_4_Bit.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_4_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_4_Bit_Top_Down.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_8_Bit.bmp", "bmp-image-rs/reference/Info_8_Bit.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_8_Bit_Top_Down.bmp", "bmp-image-rs/reference/Info_8_Bit_Top_Down.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/Info_A8_R8_G8_B8.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_A8_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/Info_A8_R8_G8_B8_Top_Down.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_R8_G8_B8.bmp", "bmp-image-rs/reference/Info_R8_G8_B8.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/Info_R8_G8_B8_Top_Down.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/Info_X1_R5_G5_B5.bmp", "bmp-image-rs/reference/Info_X1_R5_G5_B5.bmp.png", kX1},
+    SuiteCase{"bmp-image-rs/images/Info_X1_R5_G5_B5_Top_Down.bmp", "bmp-image-rs/reference/Info_X1_R5_G5_B5_Top_Down.bmp.png", kX1},
     SuiteCase{"bmp-image-rs/images/V3_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V3_A1_R5_G5_B5.bmp.png", kX1, false},
     SuiteCase{"bmp-image-rs/images/V3_A1_R5_G5_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_A1_R5_G5_B5_Top_Down.bmp.png", kX1, false},
     SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4.bmp.png", kX1, false},
     SuiteCase{"bmp-image-rs/images/V3_A4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_A4_R4_G4_B4_Top_Down.bmp.png", kX1, false},
-    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5.bmp", "bmp-image-rs/reference/V3_R5_G6_B5.bmp.png", kX1, true},
-    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_R5_G6_B5_Top_Down.bmp.png", kX1, true},
-    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4.bmp.png", kX1, true},
-    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4_Top_Down.bmp.png", kX1, true},
-    SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8_Top_Down.bmp.png", kX8, true},
-    SuiteCase{"bmp-image-rs/images/V4_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/V4_A8_R8_G8_B8.bmp.png", kA8, true},
-    SuiteCase{"bmp-image-rs/images/V4_R5_G6_B5.bmp", "bmp-image-rs/reference/V4_R5_G6_B5.bmp.png", kX1, true},
+    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5.bmp", "bmp-image-rs/reference/V3_R5_G6_B5.bmp.png", kX1},
+    SuiteCase{"bmp-image-rs/images/V3_R5_G6_B5_Top_Down.bmp", "bmp-image-rs/reference/V3_R5_G6_B5_Top_Down.bmp.png", kX1},
+    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4.bmp.png", kX1},
+    SuiteCase{"bmp-image-rs/images/V3_X4_R4_G4_B4_Top_Down.bmp", "bmp-image-rs/reference/V3_X4_R4_G4_B4_Top_Down.bmp.png", kX1},
+    SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/V3_X8_R8_G8_B8_Top_Down.bmp", "bmp-image-rs/reference/V3_X8_R8_G8_B8_Top_Down.bmp.png", kX8},
+    SuiteCase{"bmp-image-rs/images/V4_A8_R8_G8_B8.bmp", "bmp-image-rs/reference/V4_A8_R8_G8_B8.bmp.png", kA8},
+    SuiteCase{"bmp-image-rs/images/V4_R5_G6_B5.bmp", "bmp-image-rs/reference/V4_R5_G6_B5.bmp.png", kX1},
     SuiteCase{"bmp-image-rs/images/V5_A1_R5_G5_B5.bmp", "bmp-image-rs/reference/V5_A1_R5_G5_B5.bmp.png", kX1, false, false},
-    SuiteCase{"bmp-image-rs/images/V5_A8_R8_G8_B8_Rgb.bmp", "bmp-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png", kA8, true},
+    SuiteCase{"bmp-image-rs/images/V5_A8_R8_G8_B8_Rgb.bmp", "bmp-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png", kA8},
     // BI_RGB: its fourth bytes (0x80) are alpha by the plain 32-bit rule, whatever the
     // header's odd alpha mask says; colour against Pillow's decode.
     SuiteCase{"bmp-image-rs/lenient/V5_A8_R8_G8_B8_Rgb_BadMask.bmp", "bmp-image-rs/lenient/V5_A8_R8_G8_B8_Rgb_BadMask.bmp", kA8, false}));
 
-class BmpRefusedTest : public ::testing::TestWithParam<const char*> {};
+using BmpRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(BmpRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadBmp(bytes).has_value());
-}
+TEST_P(BmpRefusedTest, IsRefused) { testing::ExpectRefused(ReadBmp, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Suites, BmpRefusedTest, ::testing::Values(
     "bmpsuite/b/badbitcount.bmp", "bmpsuite/b/badbitssize.bmp", "bmpsuite/b/badfilesize.bmp",
@@ -243,11 +202,11 @@ TEST(BmpReader, ColourProfilesAreNotApplied) {
 }
 
 // A 2 x 2 picture, red blue over green white, stored bottom row first.
-BitmapSpec TwoByTwo24() {
-  BitmapSpec spec;
-  spec.pixels = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white, padding
+BitmapLayout TwoByTwo24() {
+  BitmapLayout layout;
+  layout.pixels = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white, padding
                  0, 0, 255, 255, 0, 0, 0, 0};      // top: red, blue, padding
-  return spec;
+  return layout;
 }
 
 const std::vector<std::uint8_t> kTwoByTwoBgra = {0, 0, 255, 255, 255, 0, 0, 255,
@@ -263,18 +222,18 @@ TEST(BmpReader, PutsTheTopRowFirstInBlueGreenRedOrder) {
 }
 
 TEST(BmpReader, NegativeHeightStoresRowsTopDown) {
-  BitmapSpec spec = TwoByTwo24();
-  spec.height = -2;
-  std::rotate(spec.pixels.begin(), spec.pixels.begin() + 8, spec.pixels.end());
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = TwoByTwo24();
+  layout.height = -2;
+  std::rotate(layout.pixels.begin(), layout.pixels.begin() + 8, layout.pixels.end());
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->bgra, kTwoByTwoBgra);
 }
 
 TEST(BmpReader, LastRowMayLackItsPadding) {
-  BitmapSpec spec = TwoByTwo24();
-  spec.pixels.resize(14);
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = TwoByTwo24();
+  layout.pixels.resize(14);
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->bgra, kTwoByTwoBgra);
 }
@@ -285,55 +244,55 @@ TEST(BmpReader, StoredSizeMayBeZeroOrTheHeadersSize) {
   }
 }
 
-BitmapSpec Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
+BitmapLayout Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
                     std::vector<std::uint8_t> indices) {
-  BitmapSpec spec;
-  spec.width = static_cast<std::int32_t>(indices.size());
-  spec.height = 1;
-  spec.bit_count = 8;
-  spec.palette = std::move(palette);
-  spec.colours_used = static_cast<std::uint32_t>(spec.palette.size());
-  spec.pixels = std::move(indices);
-  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
-  return spec;
+  BitmapLayout layout;
+  layout.width = static_cast<std::int32_t>(indices.size());
+  layout.height = 1;
+  layout.bit_count = 8;
+  layout.palette = std::move(palette);
+  layout.colours_used = static_cast<std::uint32_t>(layout.palette.size());
+  layout.pixels = std::move(indices);
+  layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4, 0);
+  return layout;
 }
 
 struct FormatCase {
   const char* name;
-  BitmapSpec spec;
+  BitmapLayout layout;
   D3DFORMAT format;
   std::vector<std::uint8_t> first_pixel;  // B, G, R, A
 };
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
 
-BitmapSpec Pixels32(std::vector<std::uint8_t> bgrx) {
-  BitmapSpec spec;
-  spec.bit_count = 32;
-  spec.width = static_cast<std::int32_t>(bgrx.size() / 4);
-  spec.height = 1;
-  spec.pixels = std::move(bgrx);
-  return spec;
+BitmapLayout Pixels32(std::vector<std::uint8_t> bgrx) {
+  BitmapLayout layout;
+  layout.bit_count = 32;
+  layout.width = static_cast<std::int32_t>(bgrx.size() / 4);
+  layout.height = 1;
+  layout.pixels = std::move(bgrx);
+  return layout;
 }
 
-BitmapSpec Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
-  BitmapSpec spec;
-  spec.bit_count = 16;
-  spec.width = static_cast<std::int32_t>(values.size());
-  spec.height = 1;
-  for (std::uint16_t v : values) testing::PutU16(spec.pixels, v);
-  spec.pixels.resize((spec.pixels.size() + 3) / 4 * 4, 0);
+BitmapLayout Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
+  BitmapLayout layout;
+  layout.bit_count = 16;
+  layout.width = static_cast<std::int32_t>(values.size());
+  layout.height = 1;
+  for (std::uint16_t v : values) testing::PutU16(layout.pixels, v);
+  layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4, 0);
   if (!masks.empty()) {
-    spec.compression = masks.size() == 4 ? 6 : 3;
-    spec.masks = std::move(masks);
+    layout.compression = masks.size() == 4 ? 6 : 3;
+    layout.masks = std::move(masks);
   }
-  return spec;
+  return layout;
 }
 
 class BmpFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(BmpFormatTest, ChoosesTheFormatFromTheImagesKind) {
-  const auto image = ReadBmp(BmpFile(GetParam().spec));
+  const auto image = ReadBmp(BmpFile(GetParam().layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, GetParam().format);
   EXPECT_EQ(std::vector<std::uint8_t>(image->bgra.begin(), image->bgra.begin() + 4),
@@ -367,13 +326,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpFormatTest, ::testing::Values(
                {17, 17, 17, 255}}));
 
 TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
-  BitmapSpec spec;
-  spec.width = 10;
-  spec.height = 1;
-  spec.bit_count = 1;
-  spec.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  spec.pixels = {0b10100000, 0b01000000, 0, 0};
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout;
+  layout.width = 10;
+  layout.height = 1;
+  layout.bit_count = 1;
+  layout.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  layout.pixels = {0b10100000, 0b01000000, 0, 0};
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   std::vector<int> bits;
   for (std::size_t x = 0; x < 10; ++x) bits.push_back(image->bgra[x * 4] ? 1 : 0);
@@ -382,15 +341,15 @@ TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
 
 // A 4 x 2 RLE8 bitmap over a palette whose blues are 10, 1, 2, 3: entry 0 (blue 10) is what
 // unset pixels show.
-BitmapSpec Rle8(std::vector<std::uint8_t> stream) {
-  BitmapSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.bit_count = 8;
-  spec.compression = 1;
-  spec.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
-  spec.pixels = std::move(stream);
-  return spec;
+BitmapLayout Rle8(std::vector<std::uint8_t> stream) {
+  BitmapLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.bit_count = 8;
+  layout.compression = 1;
+  layout.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  layout.pixels = std::move(stream);
+  return layout;
 }
 
 // The blue channel of each pixel, top row first.
@@ -410,10 +369,10 @@ TEST(BmpReader, Rle8RunsLiteralsAndEscapes) {
 
 TEST(BmpReader, Rle4RunsAlternateTheirTwoIndices) {
   // Bottom row: a run of four from 0x12, end of line. Top row: literal 3 1 2, end of bitmap.
-  BitmapSpec spec = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
-  spec.bit_count = 4;
-  spec.compression = 2;
-  const auto image = ReadBmp(BmpFile(spec));
+  BitmapLayout layout = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
+  layout.bit_count = 4;
+  layout.compression = 2;
+  const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(Blues(*image), (std::vector<int>{3, 1, 2, 10, 1, 2, 1, 2}));
 }
@@ -425,9 +384,9 @@ struct DefectCase {
 
 std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
 
-BitmapSpec With(BitmapSpec spec, void (*change)(BitmapSpec&)) {
-  change(spec);
-  return spec;
+BitmapLayout With(BitmapLayout layout, void (*change)(BitmapLayout&)) {
+  change(layout);
+  return layout;
 }
 
 std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t drop) {
@@ -446,27 +405,28 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpDefectTest, ::testing::Values(
     DefectCase{"StoredSizeBeyondTheFile", BmpFile(TwoByTwo24(), 71)},
     DefectCase{"PixelOffsetBeyondTheFile", BmpFile(TwoByTwo24(), -1, 1000)},
     DefectCase{"PixelOffsetInsideTheHeader", BmpFile(TwoByTwo24(), -1, 30)},
-    DefectCase{"NegativeWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = -2; }))},
-    DefectCase{"ZeroWidth", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = 0; }))},
-    DefectCase{"ZeroHeight", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = 0; }))},
+    DefectCase{"NegativeWidth", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = -2; }))},
+    DefectCase{"ZeroWidth", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = 0; }))},
+    DefectCase{"ZeroHeight", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.height = 0; }))},
     DefectCase{"MostNegativeHeight",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.height = INT32_MIN; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.height = INT32_MIN; }))},
     DefectCase{"HugeDimensions",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.width = s.height = 40000; }))},
-    DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.planes = 2; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = b.height = 40000; }))},
+    DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.planes = 2; }))},
     DefectCase{"UnknownHeaderSize",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.header_size = 44; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.header_size = 44; }))},
     DefectCase{"ThreeBitsPerPixel",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.bit_count = 3; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.bit_count = 3; }))},
     DefectCase{"Rle8On24Bits",
-               BmpFile(With(TwoByTwo24(), [](BitmapSpec& s) { s.compression = 1; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.compression = 1; }))},
     DefectCase{"PaletteLargerThanItsRoom",
-               BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}), [](BitmapSpec& s) { s.colours_used = 2; }))},
+               BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}),
+                            [](BitmapLayout& b) { b.colours_used = 2; }))},
     DefectCase{"OverlappingMasks", BmpFile(Pixels16({1}, {0xF800, 0x0FE0, 0x001F}))},
     DefectCase{"GapInAMask", BmpFile(Pixels16({1}, {0xF800, 0x07E0, 0x0015}))},
     DefectCase{"NoColourMask", BmpFile(Pixels16({1}, {0, 0, 0}))},
     DefectCase{"MaskWiderThanThePixel", BmpFile(Pixels16({1}, {0x1F0000, 0x07E0, 0x001F}))},
-    DefectCase{"RleTopDown", BmpFile(With(Rle8({0, 1}), [](BitmapSpec& s) { s.height = -2; }))},
+    DefectCase{"RleTopDown", BmpFile(With(Rle8({0, 1}), [](BitmapLayout& b) { b.height = -2; }))},
     DefectCase{"RleRunPastTheRow", BmpFile(Rle8({5, 1, 0, 1}))},
     DefectCase{"RleLiteralPastTheRow", BmpFile(Rle8({2, 1, 0, 3, 1, 2, 3, 0, 0, 1}))},
     DefectCase{"RleDeltaPastTheRightEdge", BmpFile(Rle8({0, 2, 5, 0, 0, 1}))},

@@ -1,5 +1,6 @@
 #include "d3dx9/read_dds.h"
 
+#include "d3dx9/testing/reader_suite.h"
 #include "d3dx9/testing/reader_testing.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,12 @@ using testing::Matches;
 using testing::RgbaPixels;
 using testing::ReadTestFile;
 using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;  // a PNG, or the file itself where Pillow reads it right
-  D3DFORMAT format;
-};
-
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class DdsSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
+using DdsSuiteTest = testing::ReferenceSuiteTest;
 
 TEST_P(DdsSuiteTest, DecodesLikeTheReference) {
-  const SuiteCase& c = GetParam();
-  const auto bytes = ReadTestFile(std::string("dds/") + c.file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadDds(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) {
-    EXPECT_TRUE(testing::IsOpaque(*image));
-  }
-  const auto reference = ReferenceDecode(c.reference);
-  ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  EXPECT_TRUE(Matches(*image, reference, true));
+  testing::ExpectDecodesLikeTheReference(ReadDds, GetParam());
 }
 
 constexpr D3DFORMAT kL8 = D3DFMT_L8;
@@ -52,28 +35,28 @@ constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
 // Block-compressed files are checked against Pillow's decode (exact for these); the 3 x 2
 // uncompressed ones against the picture they were made from, which they hold exactly.
 INSTANTIATE_TEST_SUITE_P(Suites, DdsSuiteTest, ::testing::Values(
-    SuiteCase{"pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", "dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.png", kX8},
-    SuiteCase{"pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds", "dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.png", kA8},
-    SuiteCase{"pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.png", kA8},
-    SuiteCase{"pillow/dxt5-colorblock-alpha-issue-4142.dds", "dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", kA8},
-    SuiteCase{"magnum/dxt1.dds", "dds/magnum/dxt1.dds", kX8},
-    SuiteCase{"magnum/dxt3.dds", "dds/magnum/dxt3.dds", kA8},
-    SuiteCase{"magnum/dxt3-incomplete-blocks.dds", "dds/magnum/dxt3-incomplete-blocks.dds", kA8},
-    SuiteCase{"magnum/dxt5.dds", "dds/magnum/dxt5.dds", kA8},
-    SuiteCase{"npedotnet/dds_DXT1_mipmap.dds", "dds/npedotnet/dds_DXT1_mipmap.dds", kX8},
-    SuiteCase{"magnum/dxt1-cube-mips.dds", "dds/magnum/dxt1-cube-mips.dds", kX8},
-    SuiteCase{"magnum/dxt1-3d.dds", "dds/magnum/dxt1-3d.dds", kX8},
-    SuiteCase{"magnum/bgr8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/rgb8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/bgrx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/rgbx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/bgr8unorm-mips.dds", "dds/magnum/source-png/rgb.png", kX8},
-    SuiteCase{"magnum/dxt10-rgba8unorm.dds", "dds/magnum/source-png/rgb.png", kA8},
-    SuiteCase{"pillow/hopper.dds", "jpeg/pillow/hopper.png", kX8},
-    SuiteCase{"pillow/bgr15.dds", "dds/pillow/bgr15.png", kX1},
-    SuiteCase{"pillow/uncompressed_l.dds", "dds/pillow/uncompressed_l.png", kL8},
-    SuiteCase{"pillow/uncompressed_la.dds", "dds/pillow/uncompressed_la.png", kA8},
-    SuiteCase{"pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png", kA8}));
+    SuiteCase{"dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", "dds/pillow/dxt1-rgb-4bbp-noalpha_MipMaps-1.png", kX8},
+    SuiteCase{"dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds", "dds/pillow/dxt3-argb-8bbp-explicitalpha_MipMaps-1.png", kA8},
+    SuiteCase{"dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "dds/pillow/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.png", kA8},
+    SuiteCase{"dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", "dds/pillow/dxt5-colorblock-alpha-issue-4142.dds", kA8},
+    SuiteCase{"dds/magnum/dxt1.dds", "dds/magnum/dxt1.dds", kX8},
+    SuiteCase{"dds/magnum/dxt3.dds", "dds/magnum/dxt3.dds", kA8},
+    SuiteCase{"dds/magnum/dxt3-incomplete-blocks.dds", "dds/magnum/dxt3-incomplete-blocks.dds", kA8},
+    SuiteCase{"dds/magnum/dxt5.dds", "dds/magnum/dxt5.dds", kA8},
+    SuiteCase{"dds/npedotnet/dds_DXT1_mipmap.dds", "dds/npedotnet/dds_DXT1_mipmap.dds", kX8},
+    SuiteCase{"dds/magnum/dxt1-cube-mips.dds", "dds/magnum/dxt1-cube-mips.dds", kX8},
+    SuiteCase{"dds/magnum/dxt1-3d.dds", "dds/magnum/dxt1-3d.dds", kX8},
+    SuiteCase{"dds/magnum/bgr8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/rgb8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/bgrx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/rgbx8unorm.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/bgr8unorm-mips.dds", "dds/magnum/source-png/rgb.png", kX8},
+    SuiteCase{"dds/magnum/dxt10-rgba8unorm.dds", "dds/magnum/source-png/rgb.png", kA8},
+    SuiteCase{"dds/pillow/hopper.dds", "jpeg/pillow/hopper.png", kX8},
+    SuiteCase{"dds/pillow/bgr15.dds", "dds/pillow/bgr15.png", kX1},
+    SuiteCase{"dds/pillow/uncompressed_l.dds", "dds/pillow/uncompressed_l.png", kL8},
+    SuiteCase{"dds/pillow/uncompressed_la.dds", "dds/pillow/uncompressed_la.png", kA8},
+    SuiteCase{"dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds/pillow/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png", kA8}));
 
 // Expected pixels decoded here from the raw data: `decode` turns the bytes of pixel i of the
 // top level (starting at byte 128) into B, G, R, A.
@@ -137,29 +120,25 @@ TEST(DdsReader, RowsAreStoredTopDown) {
   EXPECT_TRUE(Matches(*image, flipped, true, 0));
 }
 
-class DdsRefusedTest : public ::testing::TestWithParam<const char*> {};
+using DdsRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(DdsRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(std::string("dds/") + GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadDds(bytes).has_value());
-}
+TEST_P(DdsRefusedTest, IsRefused) { testing::ExpectRefused(ReadDds, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Suites, DdsRefusedTest, ::testing::Values(
-    "magnum/bad/cube-flag-set-for-3d.dds", "magnum/bad/depth-set-for-non-3d.dds",
-    "magnum/bad/dxt4.dds", "magnum/bad/fourcc-114.dds", "magnum/bad/fourcc-117.dds",
-    "magnum/bad/rgba8unorm-cube-incomplete.dds", "magnum/bad/unknown-format-rgb.dds",
-    "magnum/bad/unknown-format-rgba.dds", "magnum/bad/unknown-format.dds",
-    "magnum/bad/wrong-signature.dds",
-    "pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
-    "pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
-    "pillow/bad/timeout-755a4d204f4208e3597ac3391edebee196462bd0.dds",
-    "pillow/bad/timeout-c60a3d7314213624607bfb3e38d551a8b24a7435.dds",
-    "pillow/bad/unimplemented_pixel_format.dds", "pillow/bad/unsupported_bitcount.dds",
-    "pillow/bad/zero_mask_totals.dds",
+    "dds/magnum/bad/cube-flag-set-for-3d.dds", "dds/magnum/bad/depth-set-for-non-3d.dds",
+    "dds/magnum/bad/dxt4.dds", "dds/magnum/bad/fourcc-114.dds", "dds/magnum/bad/fourcc-117.dds",
+    "dds/magnum/bad/rgba8unorm-cube-incomplete.dds", "dds/magnum/bad/unknown-format-rgb.dds",
+    "dds/magnum/bad/unknown-format-rgba.dds", "dds/magnum/bad/unknown-format.dds",
+    "dds/magnum/bad/wrong-signature.dds",
+    "dds/pillow/bad/timeout-041dd17dfde800360a47a172269df127af138c6b.dds",
+    "dds/pillow/bad/timeout-52d106579505547091ef69b58341351a37c23e31.dds",
+    "dds/pillow/bad/timeout-755a4d204f4208e3597ac3391edebee196462bd0.dds",
+    "dds/pillow/bad/timeout-c60a3d7314213624607bfb3e38d551a8b24a7435.dds",
+    "dds/pillow/bad/unimplemented_pixel_format.dds", "dds/pillow/bad/unsupported_bitcount.dds",
+    "dds/pillow/bad/zero_mask_totals.dds",
     // Formats this reader does not take: BC4, BC5, BC7 and palettes.
-    "magnum/bc4unorm.dds", "magnum/bc5unorm.dds", "magnum/dxt10-bc7.dds",
-    "pillow/palette.dds"));
+    "dds/magnum/bc4unorm.dds", "dds/magnum/bc5unorm.dds", "dds/magnum/dxt10-bc7.dds",
+    "dds/pillow/palette.dds"));
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -170,7 +149,9 @@ constexpr std::uint32_t FourCc(const char (&code)[5]) {
          static_cast<std::uint32_t>(code[2]) << 16 | static_cast<std::uint32_t>(code[3]) << 24;
 }
 
-struct DdsSpec {
+// A DDS file: the signature, the 124-byte header with its pixel format, an optional DX10
+// header, then the data; every field may lie.
+struct DdsLayout {
   std::uint32_t header_size = 124;
   std::uint32_t width = 4, height = 4, depth = 0;
   std::uint32_t pf_size = 32, pf_flags = 0x4, four_cc = FourCc("DXT1"), bit_count = 0;
@@ -180,28 +161,28 @@ struct DdsSpec {
   std::vector<std::uint8_t> data;
 };
 
-std::vector<std::uint8_t> DdsFile(const DdsSpec& spec) {
+std::vector<std::uint8_t> DdsFile(const DdsLayout& layout) {
   std::vector<std::uint8_t> out{'D', 'D', 'S', ' '};
-  Put32(out, spec.header_size);
-  Put32(out, 0x1007 | (spec.depth ? 0x800000 : 0));
-  Put32(out, spec.height);
-  Put32(out, spec.width);
+  Put32(out, layout.header_size);
+  Put32(out, 0x1007 | (layout.depth ? 0x800000 : 0));
+  Put32(out, layout.height);
+  Put32(out, layout.width);
   Put32(out, 0);
-  Put32(out, spec.depth);
+  Put32(out, layout.depth);
   Put32(out, 1);
   for (int i = 0; i < 11; ++i) Put32(out, 0);
-  Put32(out, spec.pf_size);
-  Put32(out, spec.pf_flags);
-  Put32(out, spec.four_cc);
-  Put32(out, spec.bit_count);
-  for (std::uint32_t mask : spec.masks) Put32(out, mask);
+  Put32(out, layout.pf_size);
+  Put32(out, layout.pf_flags);
+  Put32(out, layout.four_cc);
+  Put32(out, layout.bit_count);
+  for (std::uint32_t mask : layout.masks) Put32(out, mask);
   Put32(out, 0x1000);
-  Put32(out, spec.caps2);
+  Put32(out, layout.caps2);
   for (int i = 0; i < 3; ++i) Put32(out, 0);
-  if (spec.dx10) {
-    for (std::uint32_t v : *spec.dx10) Put32(out, v);
+  if (layout.dx10) {
+    for (std::uint32_t v : *layout.dx10) Put32(out, v);
   }
-  out.insert(out.end(), spec.data.begin(), spec.data.end());
+  out.insert(out.end(), layout.data.begin(), layout.data.end());
   return out;
 }
 
@@ -215,9 +196,9 @@ std::array<int, 4> Texel(const DecodedImage& image, std::size_t x, std::size_t y
 }
 
 TEST(DdsReader, Dxt1ThreeColourModeMakesIndexThreeTransparentBlack) {
-  DdsSpec spec;
-  spec.data = kThreeColourBlock;
-  const auto image = ReadDds(DdsFile(spec));
+  DdsLayout layout;
+  layout.data = kThreeColourBlock;
+  const auto image = ReadDds(DdsFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(Texel(*image, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
@@ -227,11 +208,11 @@ TEST(DdsReader, Dxt1ThreeColourModeMakesIndexThreeTransparentBlack) {
 }
 
 TEST(DdsReader, Dxt5ColourBlockAlwaysInterpolatesFourColours) {
-  DdsSpec spec;
-  spec.four_cc = FourCc("DXT5");
-  spec.data = {255, 255, 0, 0, 0, 0, 0, 0};  // alpha 255 everywhere
-  spec.data.insert(spec.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
-  const auto image = ReadDds(DdsFile(spec));
+  DdsLayout layout;
+  layout.four_cc = FourCc("DXT5");
+  layout.data = {255, 255, 0, 0, 0, 0, 0, 0};  // alpha 255 everywhere
+  layout.data.insert(layout.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
+  const auto image = ReadDds(DdsFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, D3DFMT_A8R8G8B8);
   // Index 3 is two thirds of the way from colour 0 (blue) to colour 1 (red).
@@ -239,18 +220,18 @@ TEST(DdsReader, Dxt5ColourBlockAlwaysInterpolatesFourColours) {
 }
 
 TEST(DdsReader, Dxt5AlphaHasEightAndSixStepModes) {
-  DdsSpec spec;
-  spec.width = 8;
-  spec.four_cc = FourCc("DXT5");
+  DdsLayout layout;
+  layout.width = 8;
+  layout.four_cc = FourCc("DXT5");
   // Block 0: alpha 255 and 0, texels 0 to 2 take indices 1, 2, 7. Block 1: alpha 0 and 255
   // (six steps), texels 0 to 2 take indices 2, 6, 7.
   const std::vector<std::uint8_t> colour(8, 0);
-  spec.data = {255, 0, 0b11'010'001, 0b1, 0, 0, 0, 0};
-  spec.data.insert(spec.data.end(), colour.begin(), colour.end());
+  layout.data = {255, 0, 0b11'010'001, 0b1, 0, 0, 0, 0};
+  layout.data.insert(layout.data.end(), colour.begin(), colour.end());
   const std::vector<std::uint8_t> second = {0, 255, 0b11'110'010, 0b1, 0, 0, 0, 0};
-  spec.data.insert(spec.data.end(), second.begin(), second.end());
-  spec.data.insert(spec.data.end(), colour.begin(), colour.end());
-  const auto image = ReadDds(DdsFile(spec));
+  layout.data.insert(layout.data.end(), second.begin(), second.end());
+  layout.data.insert(layout.data.end(), colour.begin(), colour.end());
+  const auto image = ReadDds(DdsFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(Texel(*image, 0, 0)[3], 0);
   EXPECT_EQ(Texel(*image, 1, 0)[3], static_cast<int>(std::lround(255 * 6 / 7.0)));
@@ -261,11 +242,11 @@ TEST(DdsReader, Dxt5AlphaHasEightAndSixStepModes) {
 }
 
 TEST(DdsReader, Dxt3AlphaIsFourBitsPerTexel) {
-  DdsSpec spec;
-  spec.four_cc = FourCc("DXT3");
-  spec.data = {0x8F, 0, 0, 0, 0, 0, 0, 0};  // texel 0: 15, texel 1: 8
-  spec.data.insert(spec.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
-  const auto image = ReadDds(DdsFile(spec));
+  DdsLayout layout;
+  layout.four_cc = FourCc("DXT3");
+  layout.data = {0x8F, 0, 0, 0, 0, 0, 0, 0};  // texel 0: 15, texel 1: 8
+  layout.data.insert(layout.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
+  const auto image = ReadDds(DdsFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(Texel(*image, 0, 0)[3], 255);
   EXPECT_EQ(Texel(*image, 1, 0)[3], Scale(8, 15));
@@ -273,14 +254,14 @@ TEST(DdsReader, Dxt3AlphaIsFourBitsPerTexel) {
 }
 
 TEST(DdsReader, PartialBlocksAreClippedAtTheEdges) {
-  DdsSpec spec;
-  spec.width = 5;
-  spec.height = 3;
+  DdsLayout layout;
+  layout.width = 5;
+  layout.height = 3;
   // Block 1 (the column x = 4) is solid red: both colours red, every index 0.
-  spec.data = kThreeColourBlock;
+  layout.data = kThreeColourBlock;
   const std::vector<std::uint8_t> red = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
-  spec.data.insert(spec.data.end(), red.begin(), red.end());
-  const auto image = ReadDds(DdsFile(spec));
+  layout.data.insert(layout.data.end(), red.begin(), red.end());
+  const auto image = ReadDds(DdsFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 5u);
   EXPECT_EQ(image->height, 3u);
@@ -290,59 +271,59 @@ TEST(DdsReader, PartialBlocksAreClippedAtTheEdges) {
 
 struct DefectCase {
   const char* name;
-  DdsSpec spec;
+  DdsLayout layout;
 };
 
 std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
 
-DdsSpec Changed(void (*change)(DdsSpec&)) {
-  DdsSpec spec;
-  spec.data = kThreeColourBlock;
-  change(spec);
-  return spec;
+DdsLayout Changed(void (*change)(DdsLayout&)) {
+  DdsLayout layout;
+  layout.data = kThreeColourBlock;
+  change(layout);
+  return layout;
 }
 
 class DdsDefectTest : public ::testing::TestWithParam<DefectCase> {};
 
-TEST_P(DdsDefectTest, IsRefused) { EXPECT_FALSE(ReadDds(DdsFile(GetParam().spec)).has_value()); }
+TEST_P(DdsDefectTest, IsRefused) { EXPECT_FALSE(ReadDds(DdsFile(GetParam().layout)).has_value()); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DdsDefectTest, ::testing::Values(
-    DefectCase{"HeaderSizeWrong", Changed([](DdsSpec& s) { s.header_size = 123; })},
-    DefectCase{"PixelFormatSizeWrong", Changed([](DdsSpec& s) { s.pf_size = 0; })},
-    DefectCase{"ZeroWidth", Changed([](DdsSpec& s) { s.width = 0; })},
-    DefectCase{"HugeDimensions", Changed([](DdsSpec& s) { s.width = s.height = 1u << 20; })},
-    DefectCase{"TopLevelCutShort", Changed([](DdsSpec& s) { s.data.pop_back(); })},
-    DefectCase{"SecondBlockMissing", Changed([](DdsSpec& s) { s.width = 5; })},
-    DefectCase{"PremultipliedDxt2", Changed([](DdsSpec& s) { s.four_cc = FourCc("DXT2"); })},
-    DefectCase{"MasksOverlap", Changed([](DdsSpec& s) {
-      s.pf_flags = 0x40;
-      s.bit_count = 16;
-      s.masks = {0xF800, 0x0FE0, 0x001F, 0};
-      s.data.assign(32, 0);
+    DefectCase{"HeaderSizeWrong", Changed([](DdsLayout& d) { d.header_size = 123; })},
+    DefectCase{"PixelFormatSizeWrong", Changed([](DdsLayout& d) { d.pf_size = 0; })},
+    DefectCase{"ZeroWidth", Changed([](DdsLayout& d) { d.width = 0; })},
+    DefectCase{"HugeDimensions", Changed([](DdsLayout& d) { d.width = d.height = 1u << 20; })},
+    DefectCase{"TopLevelCutShort", Changed([](DdsLayout& d) { d.data.pop_back(); })},
+    DefectCase{"SecondBlockMissing", Changed([](DdsLayout& d) { d.width = 5; })},
+    DefectCase{"PremultipliedDxt2", Changed([](DdsLayout& d) { d.four_cc = FourCc("DXT2"); })},
+    DefectCase{"MasksOverlap", Changed([](DdsLayout& d) {
+      d.pf_flags = 0x40;
+      d.bit_count = 16;
+      d.masks = {0xF800, 0x0FE0, 0x001F, 0};
+      d.data.assign(32, 0);
     })},
-    DefectCase{"MaskWiderThanThePixel", Changed([](DdsSpec& s) {
-      s.pf_flags = 0x40;
-      s.bit_count = 16;
-      s.masks = {0xFF0000, 0xFF00, 0xFF, 0};
-      s.data.assign(32, 0);
+    DefectCase{"MaskWiderThanThePixel", Changed([](DdsLayout& d) {
+      d.pf_flags = 0x40;
+      d.bit_count = 16;
+      d.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+      d.data.assign(32, 0);
     })},
-    DefectCase{"PartialCubeMap", Changed([](DdsSpec& s) { s.caps2 = 0x200 | 0x400; })},
-    DefectCase{"CubeMissingFaces", Changed([](DdsSpec& s) { s.caps2 = 0xFE00; })},
-    DefectCase{"VolumeMissingSlices", Changed([](DdsSpec& s) {
-      s.caps2 = 0x200000;
-      s.depth = 2;
+    DefectCase{"PartialCubeMap", Changed([](DdsLayout& d) { d.caps2 = 0x200 | 0x400; })},
+    DefectCase{"CubeMissingFaces", Changed([](DdsLayout& d) { d.caps2 = 0xFE00; })},
+    DefectCase{"VolumeMissingSlices", Changed([](DdsLayout& d) {
+      d.caps2 = 0x200000;
+      d.depth = 2;
     })},
-    DefectCase{"Dx10UnknownFormat", Changed([](DdsSpec& s) {
-      s.four_cc = FourCc("DX10");
-      s.dx10 = {{2, 3, 0, 1, 0}};  // R32G32B32A32_FLOAT
+    DefectCase{"Dx10UnknownFormat", Changed([](DdsLayout& d) {
+      d.four_cc = FourCc("DX10");
+      d.dx10 = {{2, 3, 0, 1, 0}};  // R32G32B32A32_FLOAT
     })},
-    DefectCase{"Dx10VolumeTexture", Changed([](DdsSpec& s) {
-      s.four_cc = FourCc("DX10");
-      s.dx10 = {{71, 4, 0, 1, 0}};
+    DefectCase{"Dx10VolumeTexture", Changed([](DdsLayout& d) {
+      d.four_cc = FourCc("DX10");
+      d.dx10 = {{71, 4, 0, 1, 0}};
     })},
-    DefectCase{"Dx10HeaderCutShort", Changed([](DdsSpec& s) {
-      s.four_cc = FourCc("DX10");
-      s.data.clear();
+    DefectCase{"Dx10HeaderCutShort", Changed([](DdsLayout& d) {
+      d.four_cc = FourCc("DX10");
+      d.data.clear();
     })}));
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace d3dx9 {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::InfoAndPixels;
 using testing::ReadTestFile;
 
@@ -41,15 +41,15 @@ INSTANTIATE_TEST_SUITE_P(Good, DibSuiteTest, ::testing::Values(
     "pal8w126.bmp", "rgb16-565.bmp", "rgb16-565pal.bmp", "rgb16.bmp", "rgb16bfdef.bmp",
     "rgb24.bmp", "rgb24pal.bmp", "rgb32.bmp", "rgb32bf.bmp", "rgb32bfdef.bmp"));
 
-BitmapSpec Palette4x1() {
-  BitmapSpec spec;
-  spec.width = 4;
-  spec.height = 1;
-  spec.bit_count = 8;
-  spec.colours_used = 2;
-  spec.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}};
-  spec.pixels = {0, 1, 1, 0};
-  return spec;
+BitmapLayout Palette4x1() {
+  BitmapLayout layout;
+  layout.width = 4;
+  layout.height = 1;
+  layout.bit_count = 8;
+  layout.colours_used = 2;
+  layout.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  layout.pixels = {0, 1, 1, 0};
+  return layout;
 }
 
 TEST(DibReader, PixelsFollowTheDeclaredPalette) {
@@ -66,10 +66,10 @@ struct DefectCase {
 
 std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
 
-std::vector<std::uint8_t> Dib(void (*change)(BitmapSpec&)) {
-  BitmapSpec spec = Palette4x1();
-  change(spec);
-  return InfoAndPixels(spec);
+std::vector<std::uint8_t> Dib(void (*change)(BitmapLayout&)) {
+  BitmapLayout layout = Palette4x1();
+  change(layout);
+  return InfoAndPixels(layout);
 }
 
 class DibDefectTest : public ::testing::TestWithParam<DefectCase> {};
@@ -80,15 +80,19 @@ TEST_P(DibDefectTest, IsRefused) { EXPECT_FALSE(ReadDib(GetParam().bytes).has_va
 INSTANTIATE_TEST_SUITE_P(Fixtures, DibDefectTest, ::testing::Values(
     DefectCase{"Empty", {}},
     DefectCase{"BmpFileWithItsHeader", testing::BmpFile(Palette4x1())},
-    DefectCase{"HeaderOf52Bytes", Dib([](BitmapSpec& s) { s.header_size = 52; })},
-    DefectCase{"HeaderOf64Bytes", Dib([](BitmapSpec& s) { s.header_size = 64; })},
-    DefectCase{"ZeroPlanes", Dib([](BitmapSpec& s) { s.planes = 0; })},
-    DefectCase{"FiveBitsPerPixel", Dib([](BitmapSpec& s) { s.bit_count = 5; })},
-    DefectCase{"UnknownCompression", Dib([](BitmapSpec& s) { s.compression = 9; })},
-    DefectCase{"ZeroWidth", Dib([](BitmapSpec& s) { s.width = 0; })},
-    DefectCase{"PaletteLargerThanTheBitCountAllows", Dib([](BitmapSpec& s) { s.colours_used = 257; })},
-    DefectCase{"PixelsCutShort", Dib([](BitmapSpec& s) { s.pixels.resize(3); })},
-    DefectCase{"PaletteCutShort", Dib([](BitmapSpec& s) { s.palette.resize(1); s.pixels.clear(); })}));
+    DefectCase{"HeaderOf52Bytes", Dib([](BitmapLayout& b) { b.header_size = 52; })},
+    DefectCase{"HeaderOf64Bytes", Dib([](BitmapLayout& b) { b.header_size = 64; })},
+    DefectCase{"ZeroPlanes", Dib([](BitmapLayout& b) { b.planes = 0; })},
+    DefectCase{"FiveBitsPerPixel", Dib([](BitmapLayout& b) { b.bit_count = 5; })},
+    DefectCase{"UnknownCompression", Dib([](BitmapLayout& b) { b.compression = 9; })},
+    DefectCase{"ZeroWidth", Dib([](BitmapLayout& b) { b.width = 0; })},
+    DefectCase{"PaletteLargerThanTheBitCountAllows",
+               Dib([](BitmapLayout& b) { b.colours_used = 257; })},
+    DefectCase{"PixelsCutShort", Dib([](BitmapLayout& b) { b.pixels.resize(3); })},
+    DefectCase{"PaletteCutShort", Dib([](BitmapLayout& b) {
+      b.palette.resize(1);
+      b.pixels.clear();
+    })}));
 
 }  // namespace
 }  // namespace d3dx9

@@ -1,6 +1,6 @@
 #include "d3dx9/read_ppm.h"
 
-#include "d3dx9/testing/reader_testing.h"
+#include "d3dx9/testing/reader_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,45 +12,28 @@
 namespace d3dx9 {
 namespace {
 
-using testing::Matches;
-using testing::ReadTestFile;
-using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;
-};
+using PpmSuiteTest = testing::ReferenceSuiteTest;
 
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class PpmSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
-
+// Every file's maxval is 255 and every reference is lossless: nothing may differ.
 TEST_P(PpmSuiteTest, DecodesLikeTheReference) {
-  const auto bytes = ReadTestFile(GetParam().file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadPpm(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, D3DFMT_X8R8G8B8);
-  const auto reference = ReferenceDecode(GetParam().reference);
-  ASSERT_GT(reference.width, 0u);
-  EXPECT_TRUE(Matches(*image, reference, true, 0));
+  testing::ExpectDecodesLikeTheReference(ReadPpm, GetParam(), 0);
 }
+
+constexpr D3DFORMAT kX8 = D3DFMT_X8R8G8B8;
 
 INSTANTIATE_TEST_SUITE_P(Suites, PpmSuiteTest, ::testing::Values(
-    SuiteCase{"ppm/pillow/hopper_8bit.ppm", "jpeg/pillow/hopper.png"},
-    SuiteCase{"ppm/pillow/hopper_8bit_plain.ppm", "jpeg/pillow/hopper.png"},
-    SuiteCase{"ppm/pillow/hopper.ppm", "ppm/pillow/hopper.ppm"},
-    SuiteCase{"ppm/wuffs/peacock.ppm", "ppm/wuffs/peacock.png"},
-    SuiteCase{"ppm/wuffs/hippopotamus.ppm", "ppm/wuffs/hippopotamus.regular.png"},
-    SuiteCase{"jpeg/libjpeg-turbo/testorig.ppm", "jpeg/libjpeg-turbo/testorig.ppm"}));
+    SuiteCase{"ppm/pillow/hopper_8bit.ppm", "jpeg/pillow/hopper.png", kX8},
+    SuiteCase{"ppm/pillow/hopper_8bit_plain.ppm", "jpeg/pillow/hopper.png", kX8},
+    SuiteCase{"ppm/pillow/hopper.ppm", "ppm/pillow/hopper.ppm", kX8},
+    SuiteCase{"ppm/wuffs/peacock.ppm", "ppm/wuffs/peacock.png", kX8},
+    SuiteCase{"ppm/wuffs/hippopotamus.ppm", "ppm/wuffs/hippopotamus.regular.png", kX8},
+    SuiteCase{"jpeg/libjpeg-turbo/testorig.ppm", "jpeg/libjpeg-turbo/testorig.ppm", kX8}));
 
-class PpmRefusedTest : public ::testing::TestWithParam<const char*> {};
+using PpmRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(PpmRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadPpm(bytes).has_value());
-}
+TEST_P(PpmRefusedTest, IsRefused) { testing::ExpectRefused(ReadPpm, GetParam()); }
 
 // No space after the magic with an absurd height; and a grey P5, which is not PPM.
 INSTANTIATE_TEST_SUITE_P(Suites, PpmRefusedTest,

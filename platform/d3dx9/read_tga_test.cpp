@@ -1,6 +1,6 @@
 #include "d3dx9/read_tga.h"
 
-#include "d3dx9/testing/reader_testing.h"
+#include "d3dx9/testing/reader_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +13,12 @@
 namespace d3dx9 {
 namespace {
 
-using testing::Matches;
-using testing::ReadTestFile;
-using testing::ReferenceDecode;
+using testing::SuiteCase;
 
-struct SuiteCase {
-  const char* file;
-  const char* reference;  // a golden PNG, or the file itself where Pillow reads it right
-  D3DFORMAT format;
-  bool compare_alpha;
-};
-
-std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
-
-class TgaSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
+using TgaSuiteTest = testing::ReferenceSuiteTest;
 
 TEST_P(TgaSuiteTest, DecodesLikeTheReference) {
-  const SuiteCase& c = GetParam();
-  const auto bytes = ReadTestFile(std::string("tga/") + c.file);
-  ASSERT_FALSE(bytes.empty());
-  const auto image = ReadTga(bytes);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->format, c.format);
-  if (image->format != D3DFMT_A8R8G8B8) {
-    EXPECT_TRUE(testing::IsOpaque(*image));
-  }
-  const auto reference = ReferenceDecode(std::string("tga/") + c.reference);
-  ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  EXPECT_TRUE(Matches(*image, reference, c.compare_alpha));
+  testing::ExpectDecodesLikeTheReference(ReadTga, GetParam());
 }
 
 constexpr D3DFORMAT kL8 = D3DFMT_L8;
@@ -51,95 +29,94 @@ constexpr D3DFORMAT kX1 = D3DFMT_X1R5G5B5;
 // The 16- and 32-bit conformance files say in their extension area that their alpha is
 // undefined, so they decode opaque, as the golden is.
 INSTANTIATE_TEST_SUITE_P(Truevision, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"truevision/cbw8.tga", "truevision/bw.png", kL8, true},
-    SuiteCase{"truevision/ubw8.tga", "truevision/bw.png", kL8, true},
-    SuiteCase{"truevision/ccm8.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ucm8.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ctc16.tga", "truevision/color.png", kX1, true},
-    SuiteCase{"truevision/utc16.tga", "truevision/color.png", kX1, true},
-    SuiteCase{"truevision/ctc24.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/utc24.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/ctc32.tga", "truevision/color.png", kX8, true},
-    SuiteCase{"truevision/utc32.tga", "truevision/color.png", kX8, true}));
+    SuiteCase{"tga/truevision/cbw8.tga", "tga/truevision/bw.png", kL8},
+    SuiteCase{"tga/truevision/ubw8.tga", "tga/truevision/bw.png", kL8},
+    SuiteCase{"tga/truevision/ccm8.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ucm8.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ctc16.tga", "tga/truevision/color.png", kX1},
+    SuiteCase{"tga/truevision/utc16.tga", "tga/truevision/color.png", kX1},
+    SuiteCase{"tga/truevision/ctc24.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/utc24.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/ctc32.tga", "tga/truevision/color.png", kX8},
+    SuiteCase{"tga/truevision/utc32.tga", "tga/truevision/color.png", kX8}));
 
 INSTANTIATE_TEST_SUITE_P(Ftrvxmtrx, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"ftrvxmtrx/monochrome16_top_left.tga", "ftrvxmtrx/monochrome16.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/monochrome16_top_left_rle.tga", "ftrvxmtrx/monochrome16.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/monochrome8_bottom_left.tga", "ftrvxmtrx/monochrome8.png", kL8, true},
-    SuiteCase{"ftrvxmtrx/monochrome8_bottom_left_rle.tga", "ftrvxmtrx/monochrome8.png", kL8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_bottom_left_rle.tga", "ftrvxmtrx/rgb24.0.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_top_left.tga", "ftrvxmtrx/rgb24.0.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb24_top_left_colormap.tga", "ftrvxmtrx/rgb24.1.png", kX8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_bottom_left.tga", "ftrvxmtrx/rgb32.0.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_top_left_rle.tga", "ftrvxmtrx/rgb32.0.png", kA8, true},
-    SuiteCase{"ftrvxmtrx/rgb32_top_left_rle_colormap.tga", "ftrvxmtrx/rgb32.1.png", kA8, true}));
+    SuiteCase{"tga/ftrvxmtrx/monochrome16_top_left.tga", "tga/ftrvxmtrx/monochrome16.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome16_top_left_rle.tga", "tga/ftrvxmtrx/monochrome16.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome8_bottom_left.tga", "tga/ftrvxmtrx/monochrome8.png", kL8},
+    SuiteCase{"tga/ftrvxmtrx/monochrome8_bottom_left_rle.tga", "tga/ftrvxmtrx/monochrome8.png", kL8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_bottom_left_rle.tga", "tga/ftrvxmtrx/rgb24.0.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_top_left.tga", "tga/ftrvxmtrx/rgb24.0.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb24_top_left_colormap.tga", "tga/ftrvxmtrx/rgb24.1.png", kX8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_bottom_left.tga", "tga/ftrvxmtrx/rgb32.0.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_top_left_rle.tga", "tga/ftrvxmtrx/rgb32.0.png", kA8},
+    SuiteCase{"tga/ftrvxmtrx/rgb32_top_left_rle_colormap.tga", "tga/ftrvxmtrx/rgb32.1.png", kA8}));
 
 // The image crate's renderings; the four corner files hold the same bytes and differ only
 // in their origin bits, so each golden is a different mirror image.
 INSTANTIATE_TEST_SUITE_P(ImageRs, TgaSuiteTest, ::testing::Values(
     // Its attribute bit is alpha here; the crate's rendering drops it.
-    SuiteCase{"image-rs/b5-attrib.tga", "image-rs/reference/b5-attrib.tga.png", kA8, false},
-    SuiteCase{"image-rs/b5-noattrib.tga", "image-rs/reference/b5-noattrib.tga.png", kX1, true},
-    SuiteCase{"image-rs/b5-cmap.tga", "image-rs/reference/b5-cmap.tga.png", kX8, true},
-    SuiteCase{"image-rs/b5-unused-cmap.tga", "image-rs/reference/b5-unused-cmap.tga.png", kX1, true},
-    SuiteCase{"image-rs/cmap_offset.tga", "image-rs/reference/cmap_offset.tga.png", kX8, true},
-    SuiteCase{"image-rs/bottom_left.tga", "image-rs/reference/bottom_left.tga.png", kA8, true},
-    SuiteCase{"image-rs/bottom_right.tga", "image-rs/reference/bottom_right.tga.png", kA8, true},
-    SuiteCase{"image-rs/top_left.tga", "image-rs/reference/top_left.tga.png", kA8, true},
-    SuiteCase{"image-rs/top_right.tga", "image-rs/reference/top_right.tga.png", kA8, true}));
+    SuiteCase{"tga/image-rs/b5-attrib.tga", "tga/image-rs/reference/b5-attrib.tga.png", kA8, false},
+    SuiteCase{"tga/image-rs/b5-noattrib.tga", "tga/image-rs/reference/b5-noattrib.tga.png", kX1},
+    SuiteCase{"tga/image-rs/b5-cmap.tga", "tga/image-rs/reference/b5-cmap.tga.png", kX8},
+    SuiteCase{"tga/image-rs/b5-unused-cmap.tga", "tga/image-rs/reference/b5-unused-cmap.tga.png", kX1},
+    SuiteCase{"tga/image-rs/cmap_offset.tga", "tga/image-rs/reference/cmap_offset.tga.png", kX8},
+    SuiteCase{"tga/image-rs/bottom_left.tga", "tga/image-rs/reference/bottom_left.tga.png", kA8},
+    SuiteCase{"tga/image-rs/bottom_right.tga", "tga/image-rs/reference/bottom_right.tga.png", kA8},
+    SuiteCase{"tga/image-rs/top_left.tga", "tga/image-rs/reference/top_left.tga.png", kA8},
+    SuiteCase{"tga/image-rs/top_right.tga", "tga/image-rs/reference/top_right.tga.png", kA8}));
 
 INSTANTIATE_TEST_SUITE_P(Pillow, TgaSuiteTest, ::testing::Values(
-    SuiteCase{"pillow/common/1x1_l_bl_raw.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_bl_rle.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_tl_raw.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/1x1_l_tl_rle.tga", "pillow/common/1x1_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_bl_raw.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_bl_rle.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_tl_raw.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_l_tl_rle.tga", "pillow/common/200x32_l.png", kL8, true},
-    SuiteCase{"pillow/common/200x32_la_bl_raw.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_bl_rle.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_tl_raw.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_la_tl_rle.tga", "pillow/common/200x32_la.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_p_bl_raw.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_bl_rle.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_tl_raw.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_p_tl_rle.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_bl_raw.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_bl_rle.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_tl_raw.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgb_tl_rle.tga", "pillow/common/200x32_rgb.png", kX8, true},
-    SuiteCase{"pillow/common/200x32_rgba_bl_raw.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_bl_rle.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_tl_raw.tga", "pillow/common/200x32_rgba.png", kA8, true},
-    SuiteCase{"pillow/common/200x32_rgba_tl_rle.tga", "pillow/common/200x32_rgba.png", kA8, true},
+    SuiteCase{"tga/pillow/common/1x1_l_bl_raw.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_bl_rle.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_tl_raw.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/1x1_l_tl_rle.tga", "tga/pillow/common/1x1_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_bl_raw.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_bl_rle.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_tl_raw.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_l_tl_rle.tga", "tga/pillow/common/200x32_l.png", kL8},
+    SuiteCase{"tga/pillow/common/200x32_la_bl_raw.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_bl_rle.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_tl_raw.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_la_tl_rle.tga", "tga/pillow/common/200x32_la.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_p_bl_raw.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_bl_rle.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_tl_raw.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_p_tl_rle.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_bl_raw.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_bl_rle.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_tl_raw.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgb_tl_rle.tga", "tga/pillow/common/200x32_rgb.png", kX8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_bl_raw.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_bl_rle.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_tl_raw.tga", "tga/pillow/common/200x32_rgba.png", kA8},
+    SuiteCase{"tga/pillow/common/200x32_rgba_tl_rle.tga", "tga/pillow/common/200x32_rgba.png", kA8},
     // The x origin is not a placement: ignored.
-    SuiteCase{"pillow/200x32_p_bl_raw_origin.tga", "pillow/common/200x32_p.png", kX8, true},
-    SuiteCase{"pillow/cross_scan_line.tga", "pillow/cross_scan_line.png", kL8, true},
-    SuiteCase{"pillow/p_16.tga", "pillow/p_16.png", kX8, true},
-    SuiteCase{"pillow/la.tga", "pillow/la.tga", kA8, true},
-    SuiteCase{"pillow/tga_id_field.tga", "pillow/tga_id_field.tga", kX8, true},
+    SuiteCase{"tga/pillow/200x32_p_bl_raw_origin.tga", "tga/pillow/common/200x32_p.png", kX8},
+    SuiteCase{"tga/pillow/cross_scan_line.tga", "tga/pillow/cross_scan_line.png", kL8},
+    SuiteCase{"tga/pillow/p_16.tga", "tga/pillow/p_16.png", kX8},
+    SuiteCase{"tga/pillow/la.tga", "tga/pillow/la.tga", kA8},
+    SuiteCase{"tga/pillow/tga_id_field.tga", "tga/pillow/tga_id_field.tga", kX8},
     // 16 bits with "8 attribute bits": the top bit is its alpha (0 and 1 here); Pillow
     // 9.4 drops it, so only colour is compared.
-    SuiteCase{"pillow/rgba16.tga", "pillow/rgba16.tga", kA8, false}));
+    SuiteCase{"tga/pillow/rgba16.tga", "tga/pillow/rgba16.tga", kA8, false}));
 
-class TgaRefusedTest : public ::testing::TestWithParam<const char*> {};
+using TgaRefusedTest = testing::RefusedSuiteTest;
 
-TEST_P(TgaRefusedTest, IsRefused) {
-  const auto bytes = ReadTestFile(std::string("tga/") + GetParam());
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_FALSE(ReadTga(bytes).has_value());
-}
+TEST_P(TgaRefusedTest, IsRefused) { testing::ExpectRefused(ReadTga, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Suites, TgaRefusedTest, ::testing::Values(
-    "pillow/cross_scan_line_truncated.tga", "pillow/p_8.tga",
-    "image-rs/regression/bad-color-map.tga", "image-rs/regression/flip-zero-height.tga",
-    "image-rs/regression/flip-zero-height2.tga", "image-rs/regression/orientation-zero-width.tga",
-    "image-rs/regression/overfull-image.tga", "image-rs/regression/sixteen-bit-gray-colormap.tga",
-    "image-rs/regression/sixteen-bit-gray-colormap2.tga",
-    "image-rs/regression/slice-copy-length.tga"));
+    "tga/pillow/cross_scan_line_truncated.tga", "tga/pillow/p_8.tga",
+    "tga/image-rs/regression/bad-color-map.tga", "tga/image-rs/regression/flip-zero-height.tga",
+    "tga/image-rs/regression/flip-zero-height2.tga",
+    "tga/image-rs/regression/orientation-zero-width.tga",
+    "tga/image-rs/regression/overfull-image.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap2.tga",
+    "tga/image-rs/regression/slice-copy-length.tga"));
 
-struct TgaSpec {
+// A Targa file: its 18-byte header, then the ID, colour map and image data; every field may lie.
+struct TgaLayout {
   std::uint8_t map_type = 0;
   std::uint8_t image_type = 2;
   std::uint16_t map_first = 0;
@@ -160,27 +137,27 @@ void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-std::vector<std::uint8_t> TgaFile(const TgaSpec& spec) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(spec.id.size()), spec.map_type,
-                                spec.image_type};
-  Put16(out, spec.map_first);
-  Put16(out, spec.map_length);
-  out.push_back(spec.map_bits);
+std::vector<std::uint8_t> TgaFile(const TgaLayout& layout) {
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(layout.id.size()), layout.map_type,
+                                layout.image_type};
+  Put16(out, layout.map_first);
+  Put16(out, layout.map_length);
+  out.push_back(layout.map_bits);
   Put16(out, 0);
   Put16(out, 0);
-  Put16(out, spec.width);
-  Put16(out, spec.height);
-  out.push_back(spec.pixel_bits);
-  out.push_back(spec.descriptor);
-  for (const auto* part : {&spec.id, &spec.map, &spec.data}) {
+  Put16(out, layout.width);
+  Put16(out, layout.height);
+  out.push_back(layout.pixel_bits);
+  out.push_back(layout.descriptor);
+  for (const auto* part : {&layout.id, &layout.map, &layout.data}) {
     out.insert(out.end(), part->begin(), part->end());
   }
-  if (spec.attributes_type) {
+  if (layout.attributes_type) {
     const std::size_t extension_at = out.size();
     out.resize(extension_at + 495, 0);
     out[extension_at] = 495 & 0xFF;
     out[extension_at + 1] = 495 >> 8;
-    out[extension_at + 494] = *spec.attributes_type;
+    out[extension_at + 494] = *layout.attributes_type;
     Put16(out, static_cast<std::uint32_t>(extension_at));
     Put16(out, 0);
     Put16(out, 0);  // no developer area
@@ -193,12 +170,12 @@ std::vector<std::uint8_t> TgaFile(const TgaSpec& spec) {
 }
 
 // Four pixels stored A, B, C, D (blues 1 to 4) in a 2 x 2 image.
-TgaSpec FourPixels(std::uint8_t descriptor) {
-  TgaSpec spec;
-  spec.height = 2;
-  spec.descriptor = descriptor;
-  spec.data = {1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0};
-  return spec;
+TgaLayout FourPixels(std::uint8_t descriptor) {
+  TgaLayout layout;
+  layout.height = 2;
+  layout.descriptor = descriptor;
+  layout.data = {1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0};
+  return layout;
 }
 
 std::vector<int> Blues(const DecodedImage& image) {
@@ -223,27 +200,27 @@ TEST(TgaReader, OriginBitsPlaceTheFirstStoredPixel) {
 
 struct AlphaCase {
   const char* name;
-  TgaSpec spec;
+  TgaLayout layout;
   D3DFORMAT format;
   std::vector<int> alphas;
 };
 
 std::ostream& operator<<(std::ostream& out, const AlphaCase& c) { return out << c.name; }
 
-TgaSpec TwoPixels(std::uint8_t bits, std::uint8_t attribute_bits, std::vector<std::uint8_t> data,
+TgaLayout TwoPixels(std::uint8_t bits, std::uint8_t attribute_bits, std::vector<std::uint8_t> data,
                   std::optional<std::uint8_t> attributes_type = std::nullopt) {
-  TgaSpec spec;
-  spec.pixel_bits = bits;
-  spec.descriptor = attribute_bits;
-  spec.data = std::move(data);
-  spec.attributes_type = attributes_type;
-  return spec;
+  TgaLayout layout;
+  layout.pixel_bits = bits;
+  layout.descriptor = attribute_bits;
+  layout.data = std::move(data);
+  layout.attributes_type = attributes_type;
+  return layout;
 }
 
 class TgaAlphaTest : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(TgaAlphaTest, TakesAlphaOnlyWhereTheFileDefinesIt) {
-  const auto image = ReadTga(TgaFile(GetParam().spec));
+  const auto image = ReadTga(TgaFile(GetParam().layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, GetParam().format);
   std::vector<int> alphas;
@@ -276,26 +253,26 @@ TEST(TgaReader, SixteenBitChannelsAreBitReplicated) {
 }
 
 TEST(TgaReader, MapIndicesCountFromTheFirstEntryAndPastTheMapAreBlack) {
-  TgaSpec spec;
-  spec.map_type = 1;
-  spec.image_type = 1;
-  spec.map_first = 5;
-  spec.map_length = 1;
-  spec.map_bits = 24;
-  spec.map = {7, 8, 9};
-  spec.pixel_bits = 8;
-  spec.data = {5, 4};
-  const auto image = ReadTga(TgaFile(spec));
+  TgaLayout layout;
+  layout.map_type = 1;
+  layout.image_type = 1;
+  layout.map_first = 5;
+  layout.map_length = 1;
+  layout.map_bits = 24;
+  layout.map = {7, 8, 9};
+  layout.pixel_bits = 8;
+  layout.data = {5, 4};
+  const auto image = ReadTga(TgaFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, D3DFMT_X8R8G8B8);
   EXPECT_EQ(image->bgra, (std::vector<std::uint8_t>{7, 8, 9, 255, 0, 0, 0, 255}));
 }
 
 TEST(TgaReader, RlePacketsMayMixRunsAndRawPixels) {
-  TgaSpec spec = TwoPixels(8, 0, {0x80, 9, 0x01, 1, 2});  // a run of one 9, raw 1 and 2
-  spec.image_type = 11;
-  spec.width = 3;
-  const auto image = ReadTga(TgaFile(spec));
+  TgaLayout layout = TwoPixels(8, 0, {0x80, 9, 0x01, 1, 2});  // a run of one 9, raw 1 and 2
+  layout.image_type = 11;
+  layout.width = 3;
+  const auto image = ReadTga(TgaFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, D3DFMT_L8);
   EXPECT_EQ(Blues(*image), (std::vector<int>{9, 1, 2}));
@@ -303,55 +280,55 @@ TEST(TgaReader, RlePacketsMayMixRunsAndRawPixels) {
 
 struct DefectCase {
   const char* name;
-  TgaSpec spec;
+  TgaLayout layout;
 };
 
 std::ostream& operator<<(std::ostream& out, const DefectCase& c) { return out << c.name; }
 
-TgaSpec Changed(void (*change)(TgaSpec&)) {
-  TgaSpec spec = FourPixels(0);
-  change(spec);
-  return spec;
+TgaLayout Changed(void (*change)(TgaLayout&)) {
+  TgaLayout layout = FourPixels(0);
+  change(layout);
+  return layout;
 }
 
 class TgaDefectTest : public ::testing::TestWithParam<DefectCase> {};
 
-TEST_P(TgaDefectTest, IsRefused) { EXPECT_FALSE(ReadTga(TgaFile(GetParam().spec)).has_value()); }
+TEST_P(TgaDefectTest, IsRefused) { EXPECT_FALSE(ReadTga(TgaFile(GetParam().layout)).has_value()); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TgaDefectTest, ::testing::Values(
-    DefectCase{"NoImageData", Changed([](TgaSpec& s) { s.image_type = 0; })},
-    DefectCase{"UnknownType", Changed([](TgaSpec& s) { s.image_type = 4; })},
-    DefectCase{"HuffmanType", Changed([](TgaSpec& s) { s.image_type = 32; })},
-    DefectCase{"MapTypeTwo", Changed([](TgaSpec& s) { s.map_type = 2; })},
-    DefectCase{"ZeroWidth", Changed([](TgaSpec& s) { s.width = 0; })},
-    DefectCase{"ZeroHeight", Changed([](TgaSpec& s) { s.height = 0; })},
-    DefectCase{"TrueColourOf8Bits", Changed([](TgaSpec& s) { s.pixel_bits = 8; })},
-    DefectCase{"GreyOf24Bits", Changed([](TgaSpec& s) { s.image_type = 3; })},
-    DefectCase{"ColourMappedWithoutAMap", Changed([](TgaSpec& s) {
-      s.image_type = 1;
-      s.pixel_bits = 8;
+    DefectCase{"NoImageData", Changed([](TgaLayout& t) { t.image_type = 0; })},
+    DefectCase{"UnknownType", Changed([](TgaLayout& t) { t.image_type = 4; })},
+    DefectCase{"HuffmanType", Changed([](TgaLayout& t) { t.image_type = 32; })},
+    DefectCase{"MapTypeTwo", Changed([](TgaLayout& t) { t.map_type = 2; })},
+    DefectCase{"ZeroWidth", Changed([](TgaLayout& t) { t.width = 0; })},
+    DefectCase{"ZeroHeight", Changed([](TgaLayout& t) { t.height = 0; })},
+    DefectCase{"TrueColourOf8Bits", Changed([](TgaLayout& t) { t.pixel_bits = 8; })},
+    DefectCase{"GreyOf24Bits", Changed([](TgaLayout& t) { t.image_type = 3; })},
+    DefectCase{"ColourMappedWithoutAMap", Changed([](TgaLayout& t) {
+      t.image_type = 1;
+      t.pixel_bits = 8;
     })},
-    DefectCase{"MapOf8BitEntries", Changed([](TgaSpec& s) {
-      s.map_type = 1;
-      s.map_length = 1;
-      s.map_bits = 8;
-      s.map = {0};
+    DefectCase{"MapOf8BitEntries", Changed([](TgaLayout& t) {
+      t.map_type = 1;
+      t.map_length = 1;
+      t.map_bits = 8;
+      t.map = {0};
     })},
-    DefectCase{"MapCutShort", Changed([](TgaSpec& s) {
-      s.map_type = 1;
-      s.map_length = 200;
-      s.map_bits = 24;
-      s.data.clear();
+    DefectCase{"MapCutShort", Changed([](TgaLayout& t) {
+      t.map_type = 1;
+      t.map_length = 200;
+      t.map_bits = 24;
+      t.data.clear();
     })},
-    DefectCase{"InterleavedRows", Changed([](TgaSpec& s) { s.descriptor = 0x40; })},
-    DefectCase{"PixelsCutShort", Changed([](TgaSpec& s) { s.data.pop_back(); })},
-    DefectCase{"RlePacketPastTheLastPixel", Changed([](TgaSpec& s) {
-      s.image_type = 10;
-      s.data = {0x84, 1, 2, 3};  // a run of five over four pixels
+    DefectCase{"InterleavedRows", Changed([](TgaLayout& t) { t.descriptor = 0x40; })},
+    DefectCase{"PixelsCutShort", Changed([](TgaLayout& t) { t.data.pop_back(); })},
+    DefectCase{"RlePacketPastTheLastPixel", Changed([](TgaLayout& t) {
+      t.image_type = 10;
+      t.data = {0x84, 1, 2, 3};  // a run of five over four pixels
     })},
-    DefectCase{"RleCutShort", Changed([](TgaSpec& s) {
-      s.image_type = 10;
-      s.data = {0x81, 1, 2, 3, 0x01, 1, 2, 3};  // two of four pixels, then a raw packet cut short
+    DefectCase{"RleCutShort", Changed([](TgaLayout& t) {
+      t.image_type = 10;
+      t.data = {0x81, 1, 2, 3, 0x01, 1, 2, 3};  // two of four pixels, then a raw packet cut short
     })}));
 
 }  // namespace

@@ -53,7 +53,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace d3dx9 {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 
 struct HugeClaim {
   const char* name;
@@ -67,17 +67,17 @@ std::ostream& operator<<(std::ostream& out, const HugeClaim& c) { return out << 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // 16384 x 16384 is exactly the largest image the readers take (2^28 pixels).
-BitmapSpec Huge(std::uint16_t bits, std::uint32_t compression, std::vector<std::uint8_t> data) {
-  BitmapSpec spec;
-  spec.width = spec.height = 16384;
-  spec.bit_count = bits;
-  spec.compression = compression;
+BitmapLayout Huge(std::uint16_t bits, std::uint32_t compression, std::vector<std::uint8_t> data) {
+  BitmapLayout layout;
+  layout.width = layout.height = 16384;
+  layout.bit_count = bits;
+  layout.compression = compression;
   if (bits <= 8) {
-    spec.palette = {{1, 2, 3, 0}};
-    spec.colours_used = 1;
+    layout.palette = {{1, 2, 3, 0}};
+    layout.colours_used = 1;
   }
-  spec.pixels = std::move(data);
-  return spec;
+  layout.pixels = std::move(data);
+  return layout;
 }
 
 std::vector<std::uint8_t> HugeTga(std::uint8_t type) {
@@ -149,10 +149,10 @@ TEST_P(HugeClaimTest, IsRefusedBeforeAllocatingTheImage) {
 
 // The probe itself: an RLE bitmap that ends at once is a whole (unset) image and is allocated.
 TEST(AllocationProbe, SeesTheAllocationOfAnAcceptedImage) {
-  BitmapSpec spec = Huge(8, 1, {0, 1});
-  spec.width = spec.height = 1024;
+  BitmapLayout layout = Huge(8, 1, {0, 1});
+  layout.width = layout.height = 1024;
   largest_request = 0;
-  ASSERT_TRUE(ReadBmp(testing::BmpFile(spec)).has_value());
+  ASSERT_TRUE(ReadBmp(testing::BmpFile(layout)).has_value());
   EXPECT_GE(largest_request.load(), std::size_t{1024} * 1024 * 4);
 }
 

@@ -1,6 +1,8 @@
 // Controls that tests use to drive the stand-ins the way a user or a failing
 // machine would. Not part of the platform's own surface: the program never
-// includes this.
+// includes this. The controls are built into the library, since they reach its
+// inner state; helpers that only tests use live in their layer's testing/ folder
+// (d3d9/testing/, d3dx9/testing/).
 #pragma once
 
 #include <d3d9.h>

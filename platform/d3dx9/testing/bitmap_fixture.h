@@ -17,7 +17,7 @@ inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A bitmap with a 40-byte (or 12-byte core) info header; every field may lie.
-struct BitmapSpec {
+struct BitmapLayout {
   std::uint32_t header_size = 40;
   std::int32_t width = 2;
   std::int32_t height = 2;
@@ -31,47 +31,47 @@ struct BitmapSpec {
 };
 
 // The info header, masks, palette and pixels: a headerless DIB.
-inline std::vector<std::uint8_t> InfoAndPixels(const BitmapSpec& spec) {
+inline std::vector<std::uint8_t> InfoAndPixels(const BitmapLayout& layout) {
   std::vector<std::uint8_t> out;
-  PutU32(out, spec.header_size);
-  if (spec.header_size == 12) {
-    PutU16(out, static_cast<std::uint32_t>(spec.width));
-    PutU16(out, static_cast<std::uint32_t>(spec.height));
-    PutU16(out, spec.planes);
-    PutU16(out, spec.bit_count);
+  PutU32(out, layout.header_size);
+  if (layout.header_size == 12) {
+    PutU16(out, static_cast<std::uint32_t>(layout.width));
+    PutU16(out, static_cast<std::uint32_t>(layout.height));
+    PutU16(out, layout.planes);
+    PutU16(out, layout.bit_count);
   } else {
-    PutU32(out, static_cast<std::uint32_t>(spec.width));
-    PutU32(out, static_cast<std::uint32_t>(spec.height));
-    PutU16(out, spec.planes);
-    PutU16(out, spec.bit_count);
-    PutU32(out, spec.compression);
+    PutU32(out, static_cast<std::uint32_t>(layout.width));
+    PutU32(out, static_cast<std::uint32_t>(layout.height));
+    PutU16(out, layout.planes);
+    PutU16(out, layout.bit_count);
+    PutU32(out, layout.compression);
     PutU32(out, 0);  // size of the image
     PutU32(out, 2835);
     PutU32(out, 2835);
-    PutU32(out, spec.colours_used);
+    PutU32(out, layout.colours_used);
     PutU32(out, 0);
-    out.resize(spec.header_size, 0);
+    out.resize(layout.header_size, 0);
   }
-  for (std::uint32_t mask : spec.masks) PutU32(out, mask);
-  for (const auto& entry : spec.palette) {
-    out.insert(out.end(), entry.begin(), entry.begin() + (spec.header_size == 12 ? 3 : 4));
+  for (std::uint32_t mask : layout.masks) PutU32(out, mask);
+  for (const auto& entry : layout.palette) {
+    out.insert(out.end(), entry.begin(), entry.begin() + (layout.header_size == 12 ? 3 : 4));
   }
-  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+  out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
   return out;
 }
 
-inline std::uint32_t PixelOffset(const BitmapSpec& spec) {
-  return static_cast<std::uint32_t>(14 + InfoAndPixels(spec).size() - spec.pixels.size());
+inline std::uint32_t PixelOffset(const BitmapLayout& layout) {
+  return static_cast<std::uint32_t>(14 + InfoAndPixels(layout).size() - layout.pixels.size());
 }
 
 // A whole BMP file; `stored_size` and `pixel_offset` default to the true values.
-inline std::vector<std::uint8_t> BmpFile(const BitmapSpec& spec, std::int64_t stored_size = -1,
+inline std::vector<std::uint8_t> BmpFile(const BitmapLayout& layout, std::int64_t stored_size = -1,
                                          std::int64_t pixel_offset = -1) {
-  const auto body = InfoAndPixels(spec);
+  const auto body = InfoAndPixels(layout);
   std::vector<std::uint8_t> out{'B', 'M'};
   PutU32(out, static_cast<std::uint32_t>(stored_size >= 0 ? stored_size : 14 + body.size()));
   PutU32(out, 0);
-  PutU32(out, static_cast<std::uint32_t>(pixel_offset >= 0 ? pixel_offset : PixelOffset(spec)));
+  PutU32(out, static_cast<std::uint32_t>(pixel_offset >= 0 ? pixel_offset : PixelOffset(layout)));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
