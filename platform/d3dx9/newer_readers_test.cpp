@@ -191,7 +191,9 @@ TEST_P(NewerFormatSuiteTest, MatchesTheReferenceOrIsRefused) {
   if (suite.IsOptional(relative) && !image) return;
   ASSERT_TRUE(image) << ReadErrorText(image.error());
   EXPECT_EQ(image->bgra.size(), std::size_t{image->width} * image->height * 4);
-  if (image->format != D3DFMT_A8R8G8B8) EXPECT_TRUE(IsOpaque(*image));
+  if (image->format != D3DFMT_A8R8G8B8) {
+    EXPECT_TRUE(IsOpaque(*image));
+  }
   const auto other = suite.other_reference.find(relative);
   const std::filesystem::path reference_path =
       other != suite.other_reference.end() ? SharedTestdata(std::string(suite.folder) + "/" + other->second)
