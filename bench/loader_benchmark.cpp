@@ -58,8 +58,8 @@ void BM_WholeImageWay(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(levels.levels.back().bgra.data());
   }
 }
-BENCHMARK_CAPTURE(BM_WholeImageWay, jpeg_12mp, "photo-12mp.jpg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeImageWay, png_1920, "photo-1920x1080.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeImageWay, jpeg12mp, "photo-12mp.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeImageWay, png1920, "photo-1920x1080.png")->Unit(benchmark::kMillisecond);
 
 // 4000 x 3000 noise onto 4096 x 4096, one thread, rows discarded.
 void BM_RowResample(benchmark::State& state) {

@@ -52,7 +52,7 @@ BENCHMARK_CAPTURE(BM_Decode, ppm, d3dx9::ReadPpm, "stage.ppm")->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Decode, dds, d3dx9::ReadDds, "stage.dds")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, jpeg, d3dx9::ReadJpeg, "stage.jpg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, png, d3dx9::ReadPng, "stage.png")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, jpeg_12mp, d3dx9::ReadJpeg, "photo-12mp.jpg")
+BENCHMARK_CAPTURE(BM_Decode, jpeg12mp, d3dx9::ReadJpeg, "photo-12mp.jpg")
     ->Unit(benchmark::kMillisecond);
 
 // The 12-megapixel photograph onto its 4096 x 4096 top level.

@@ -28,14 +28,14 @@ inline constexpr std::uint64_t kBudgetFloorLibraryBytes = std::uint64_t{48} << 2
 inline constexpr std::uint64_t kBudgetLibraryBytesPerByte = 64;
 
 struct DecodeBudget {
-  std::uint64_t max_pixels;          // width x height
-  std::uint64_t max_pixel_visits;    // pixels summed over every pass or scan
-  std::uint64_t max_library_bytes;   // a library's own working memory
+  std::uint64_t maxPixels;          // width x height
+  std::uint64_t maxPixelVisits;    // pixels summed over every pass or scan
+  std::uint64_t maxLibraryBytes;   // a library's own working memory
 };
 
-// The budget of a file of `file_bytes` bytes.
-constexpr DecodeBudget BudgetForFile(std::uint64_t file_bytes) {
-  const std::uint64_t bytes = std::min<std::uint64_t>(file_bytes, kMaxImagePixels);
+// The budget of a file of `fileBytes` bytes.
+constexpr DecodeBudget BudgetForFile(std::uint64_t fileBytes) {
+  const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, kMaxImagePixels);
   const std::uint64_t pixels =
       std::min(kMaxImagePixels, kBudgetFloorPixels + bytes * kBudgetPixelsPerByte);
   return DecodeBudget{pixels, pixels * kBudgetVisitsPerPixel,

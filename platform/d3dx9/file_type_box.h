@@ -14,9 +14,9 @@ namespace d3dx9 {
 // one of `brands` (four characters each).
 inline bool HasFileTypeBrand(FileBytes file, std::initializer_list<const char*> brands) {
   if (file.size() < 16 || std::memcmp(file.data() + 4, "ftyp", 4) != 0) return false;
-  const std::uint64_t box_size = std::uint64_t{file[0]} << 24 | std::uint64_t{file[1]} << 16 |
+  const std::uint64_t boxSize = std::uint64_t{file[0]} << 24 | std::uint64_t{file[1]} << 16 |
                                  std::uint64_t{file[2]} << 8 | file[3];
-  const std::uint64_t end = box_size < 16 || box_size > file.size() ? 16 : box_size;
+  const std::uint64_t end = boxSize < 16 || boxSize > file.size() ? 16 : boxSize;
   for (std::uint64_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // skips the minor version
     for (const char* brand : brands) {
       if (std::memcmp(file.data() + at, brand, 4) == 0) return true;

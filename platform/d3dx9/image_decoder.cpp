@@ -68,7 +68,7 @@ ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   if (orientation == Orientation::kNormal) return ChooseReader(bytes, sink, refusal);
   ImageSink whole;
   const ReadOutcome outcome = ChooseReader(bytes, whole, refusal);
-  if (whole.out_of_memory()) {
+  if (whole.outOfMemory()) {
     *refusal = Refusal{nullptr, ReadError::kOutOfMemory};
     return ReadOutcome::Refused(ReadError::kOutOfMemory);
   }
@@ -80,7 +80,7 @@ std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal) {
   ImageSink sink;
   Refusal why{nullptr, ReadError::kNotThisFormat};
   const ReadOutcome outcome = DecodeImageRows(bytes, sink, &why);
-  if (sink.out_of_memory()) why = Refusal{nullptr, ReadError::kOutOfMemory};
+  if (sink.outOfMemory()) why = Refusal{nullptr, ReadError::kOutOfMemory};
   if (refusal != nullptr) *refusal = why;
   if (outcome.kind != ReadOutcome::Kind::kDecoded) return std::nullopt;
   return std::move(sink.image());

@@ -15,14 +15,14 @@ class ImageFile {
   enum class Status { kRead, kUnreadable, kNotRegular, kEmpty };
 
   // Reads `path`. A file that cannot be opened or read is kUnreadable, with
-  // system_error() saying why; a folder, FIFO or device is kNotRegular.
+  // systemError() saying why; a folder, FIFO or device is kNotRegular.
   explicit ImageFile(const char* path);
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
   Status status() const { return status_; }
   // The errno of a kUnreadable file.
-  int system_error() const { return error_; }
+  int systemError() const { return error_; }
   // The file's bytes as read; empty unless status() is kRead.
   FileBytes bytes() const { return FileBytes(contents_.data(), size_); }
 

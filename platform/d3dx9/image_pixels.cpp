@@ -52,17 +52,17 @@ bool AreUsableColourMasks(const ChannelMask& red, const ChannelMask& green,
   return (masks[0] | masks[1] | masks[2]) != 0;
 }
 
-void SettleAlpha(DecodedImage& image, D3DFORMAT opaque_format) {
-  bool any_alpha = false;
-  for (std::size_t i = 3; i < image.bgra.size() && !any_alpha; i += 4) {
-    any_alpha = image.bgra[i] != 0;
+void SettleAlpha(DecodedImage& image, D3DFORMAT opaqueFormat) {
+  bool anyAlpha = false;
+  for (std::size_t i = 3; i < image.bgra.size() && !anyAlpha; i += 4) {
+    anyAlpha = image.bgra[i] != 0;
   }
-  if (any_alpha) {
+  if (anyAlpha) {
     image.format = D3DFMT_A8R8G8B8;
     return;
   }
   for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 255;
-  image.format = opaque_format;
+  image.format = opaqueFormat;
 }
 
 }  // namespace d3dx9

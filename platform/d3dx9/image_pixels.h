@@ -53,8 +53,8 @@ bool AreUsableColourMasks(const ChannelMask& red, const ChannelMask& green,
                           const ChannelMask& blue, const ChannelMask& alpha);
 
 // The rule for alpha that files may leave unset: an image whose alpha is zero on every
-// pixel is taken as opaque (alpha set to 255, format `opaque_format`); any other alpha is
+// pixel is taken as opaque (alpha set to 255, format `opaqueFormat`); any other alpha is
 // kept and the format becomes A8R8G8B8.
-void SettleAlpha(DecodedImage& image, D3DFORMAT opaque_format);
+void SettleAlpha(DecodedImage& image, D3DFORMAT opaqueFormat);
 
 }  // namespace d3dx9

@@ -10,23 +10,23 @@ bool ImageSink::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT forma
   image_.width = width;
   image_.height = height;
   image_.format = format;
-  rows_done_ = 0;
+  rowsDone_ = 0;
   try {
     image_.bgra.resize(std::size_t{width} * height * 4);
   } catch (const std::bad_alloc&) {
-    out_of_memory_ = true;
+    outOfMemory_ = true;
     return false;
   }
   return true;
 }
 
 std::uint8_t* ImageSink::NextRow() noexcept {
-  return image_.bgra.data() + std::size_t{rows_done_} * image_.width * 4;
+  return image_.bgra.data() + std::size_t{rowsDone_} * image_.width * 4;
 }
 
 ReadOutcome ImageSink::TakeImage(DecodedImage image) {
   image_ = std::move(image);
-  rows_done_ = image_.height;
+  rowsDone_ = image_.height;
   return ReadOutcome::Decoded();
 }
 

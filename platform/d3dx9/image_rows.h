@@ -44,17 +44,17 @@ class ImageSink final : public RowSink {
  public:
   bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
   std::uint8_t* NextRow() noexcept override;
-  void RowDone() noexcept override { ++rows_done_; }
+  void RowDone() noexcept override { ++rowsDone_; }
   ReadOutcome TakeImage(DecodedImage image) override;
 
   // True when Begin could not allocate the image.
-  bool out_of_memory() const noexcept { return out_of_memory_; }
+  bool outOfMemory() const noexcept { return outOfMemory_; }
   DecodedImage& image() noexcept { return image_; }
 
  private:
   DecodedImage image_;
-  std::uint32_t rows_done_ = 0;
-  bool out_of_memory_ = false;
+  std::uint32_t rowsDone_ = 0;
+  bool outOfMemory_ = false;
 };
 
 }  // namespace d3dx9

@@ -26,27 +26,27 @@ D3DXVECTOR3 Normalise(const D3DXVECTOR3& v) {
 
 D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye,
                                       const D3DXVECTOR3* pAt, const D3DXVECTOR3* pUp) {
-  const D3DXVECTOR3 z_axis = Normalise(Subtract(*pAt, *pEye));
-  const D3DXVECTOR3 x_axis = Normalise(Cross(*pUp, z_axis));
-  const D3DXVECTOR3 y_axis = Cross(z_axis, x_axis);
+  const D3DXVECTOR3 zAxis = Normalise(Subtract(*pAt, *pEye));
+  const D3DXVECTOR3 xAxis = Normalise(Cross(*pUp, zAxis));
+  const D3DXVECTOR3 yAxis = Cross(zAxis, xAxis);
   D3DXMATRIX& m = *pOut;
-  m._11 = x_axis.x, m._12 = y_axis.x, m._13 = z_axis.x, m._14 = 0.0f;
-  m._21 = x_axis.y, m._22 = y_axis.y, m._23 = z_axis.y, m._24 = 0.0f;
-  m._31 = x_axis.z, m._32 = y_axis.z, m._33 = z_axis.z, m._34 = 0.0f;
-  m._41 = -Dot(x_axis, *pEye), m._42 = -Dot(y_axis, *pEye), m._43 = -Dot(z_axis, *pEye);
+  m._11 = xAxis.x, m._12 = yAxis.x, m._13 = zAxis.x, m._14 = 0.0f;
+  m._21 = xAxis.y, m._22 = yAxis.y, m._23 = zAxis.y, m._24 = 0.0f;
+  m._31 = xAxis.z, m._32 = yAxis.z, m._33 = zAxis.z, m._34 = 0.0f;
+  m._41 = -Dot(xAxis, *pEye), m._42 = -Dot(yAxis, *pEye), m._43 = -Dot(zAxis, *pEye);
   m._44 = 1.0f;
   return pOut;
 }
 
 D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect,
                                               FLOAT zn, FLOAT zf) {
-  const float y_scale = std::cos(fovy / 2.0f) / std::sin(fovy / 2.0f);
+  const float yScale = std::cos(fovy / 2.0f) / std::sin(fovy / 2.0f);
   D3DXMATRIX& m = *pOut;
   for (auto& row : m.m) {
     for (float& element : row) element = 0.0f;
   }
-  m._11 = y_scale / Aspect;
-  m._22 = y_scale;
+  m._11 = yScale / Aspect;
+  m._22 = yScale;
   m._33 = zf / (zf - zn);
   m._34 = 1.0f;
   m._43 = -zn * zf / (zf - zn);

@@ -34,8 +34,8 @@ TEST(MatricesTest, LookAtPutsTheAxesInTheFirstThreeColumns) {
 
 TEST(MatricesTest, PerspectiveOfTheCameraMatchesItsTable) {
   D3DXMATRIX projection;
-  const float quarter_pi = std::bit_cast<float>(std::uint32_t{0x3F490FDB});
-  EXPECT_EQ(D3DXMatrixPerspectiveFovLH(&projection, quarter_pi, 1.0f, 1.0f, 3000.0f), &projection);
+  const float quarterPi = std::bit_cast<float>(std::uint32_t{0x3F490FDB});
+  EXPECT_EQ(D3DXMatrixPerspectiveFovLH(&projection, quarterPi, 1.0f, 1.0f, 3000.0f), &projection);
   const float z = 3000.0f / 2999.0f;
   ExpectMatrix(projection, {{2.4142134f, 0, 0, 0}, {0, 2.4142134f, 0, 0}, {0, 0, z, 1}, {0, 0, -z, 0}});
   EXPECT_FLOAT_EQ(projection._33, 1.0003334f);

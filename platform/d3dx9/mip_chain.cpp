@@ -17,16 +17,16 @@ DecodedImage HalveWithBoxFilter(const DecodedImage& level) {
   half.format = level.format;
   half.bgra.resize(std::size_t{half.width} * half.height * 4);
   // A side of 1 reads its one texel twice.
-  const std::uint32_t step_x = level.width > 1 ? 1 : 0;
-  const std::uint32_t step_y = level.height > 1 ? 1 : 0;
+  const std::uint32_t stepX = level.width > 1 ? 1 : 0;
+  const std::uint32_t stepY = level.height > 1 ? 1 : 0;
   const std::size_t stride = std::size_t{level.width} * 4;
   for (std::uint32_t y = 0; y < half.height; ++y) {
-    const std::uint8_t* top = &level.bgra[std::size_t{y} * (1 + step_y) * stride];
-    const std::uint8_t* bottom = top + step_y * stride;
+    const std::uint8_t* top = &level.bgra[std::size_t{y} * (1 + stepY) * stride];
+    const std::uint8_t* bottom = top + stepY * stride;
     std::uint8_t* out = &half.bgra[std::size_t{y} * half.width * 4];
     for (std::uint32_t x = 0; x < half.width; ++x) {
-      const std::size_t left = std::size_t{x} * (1 + step_x) * 4;
-      const std::size_t right = left + step_x * 4;
+      const std::size_t left = std::size_t{x} * (1 + stepX) * 4;
+      const std::size_t right = left + stepX * 4;
       for (int channel = 0; channel < 4; ++channel) {
         const unsigned total = top[left + channel] + top[right + channel] +
                                bottom[left + channel] + bottom[right + channel];
@@ -37,31 +37,31 @@ DecodedImage HalveWithBoxFilter(const DecodedImage& level) {
   return half;
 }
 
-void HalveTexelBytes(const std::uint8_t* above, std::size_t above_pitch, std::uint32_t width,
-                     std::uint32_t height, std::size_t texel_bytes, std::uint8_t* below,
-                     std::size_t below_pitch) {
-  const std::uint32_t half_width = std::max<std::uint32_t>(1, width / 2);
-  const std::uint32_t half_height = std::max<std::uint32_t>(1, height / 2);
-  const std::size_t step_x = width > 1 ? texel_bytes : 0;
-  const std::size_t step_y = height > 1 ? above_pitch : 0;
-  const std::size_t row_bytes = std::size_t{half_width} * texel_bytes;
-  for (std::uint32_t y = 0; y < half_height; ++y) {
-    const std::uint8_t* top = above + std::size_t{y} * (above_pitch + step_y);
-    const std::uint8_t* bottom = top + step_y;
-    std::uint8_t* out = below + std::size_t{y} * below_pitch;
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      const std::size_t left = i / texel_bytes * (texel_bytes + step_x) + i % texel_bytes;
-      const unsigned total = top[left] + top[left + step_x] + bottom[left] + bottom[left + step_x];
+void HalveTexelBytes(const std::uint8_t* above, std::size_t abovePitch, std::uint32_t width,
+                     std::uint32_t height, std::size_t texelBytes, std::uint8_t* below,
+                     std::size_t belowPitch) {
+  const std::uint32_t halfWidth = std::max<std::uint32_t>(1, width / 2);
+  const std::uint32_t halfHeight = std::max<std::uint32_t>(1, height / 2);
+  const std::size_t stepX = width > 1 ? texelBytes : 0;
+  const std::size_t stepY = height > 1 ? abovePitch : 0;
+  const std::size_t rowBytes = std::size_t{halfWidth} * texelBytes;
+  for (std::uint32_t y = 0; y < halfHeight; ++y) {
+    const std::uint8_t* top = above + std::size_t{y} * (abovePitch + stepY);
+    const std::uint8_t* bottom = top + stepY;
+    std::uint8_t* out = below + std::size_t{y} * belowPitch;
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const std::size_t left = i / texelBytes * (texelBytes + stepX) + i % texelBytes;
+      const unsigned total = top[left] + top[left + stepX] + bottom[left] + bottom[left + stepX];
       out[i] = static_cast<std::uint8_t>((total + 2) / 4);
     }
   }
 }
 
-std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t level_count) {
+std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t levelCount) {
   std::vector<DecodedImage> levels;
-  levels.reserve(level_count);
+  levels.reserve(levelCount);
   levels.push_back(std::move(top));
-  while (levels.size() < level_count) levels.push_back(HalveWithBoxFilter(levels.back()));
+  while (levels.size() < levelCount) levels.push_back(HalveWithBoxFilter(levels.back()));
   return levels;
 }
 

@@ -17,13 +17,13 @@ std::uint32_t FullChainLevelCount(std::uint32_t width, std::uint32_t height);
 DecodedImage HalveWithBoxFilter(const DecodedImage& level);
 
 // HalveWithBoxFilter on texels stored in an 8-bit format (A8R8G8B8, X8R8G8B8, L8), each
-// of a texel's `texel_bytes` bytes one channel: the same bytes as halving the BGRA8
-// level and converting it. `above` is width x height, rows `above_pitch` bytes apart.
-void HalveTexelBytes(const std::uint8_t* above, std::size_t above_pitch, std::uint32_t width,
-                     std::uint32_t height, std::size_t texel_bytes, std::uint8_t* below,
-                     std::size_t below_pitch);
+// of a texel's `texelBytes` bytes one channel: the same bytes as halving the BGRA8
+// level and converting it. `above` is width x height, rows `abovePitch` bytes apart.
+void HalveTexelBytes(const std::uint8_t* above, std::size_t abovePitch, std::uint32_t width,
+                     std::uint32_t height, std::size_t texelBytes, std::uint8_t* below,
+                     std::size_t belowPitch);
 
-// `top` followed by the `level_count - 1` levels below it.
-std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t level_count);
+// `top` followed by the `levelCount - 1` levels below it.
+std::vector<DecodedImage> BuildMipChain(DecodedImage top, std::uint32_t levelCount);
 
 }  // namespace d3dx9

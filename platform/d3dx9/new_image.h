@@ -12,13 +12,13 @@
 
 namespace d3dx9 {
 
-// A width x height image of `format` (pixels zero) for a file of `file_size` bytes;
+// A width x height image of `format` (pixels zero) for a file of `fileSize` bytes;
 // kBadSize when it has no pixels or more than kMaxImagePixels, kOverBudget when it has
 // more than the file's budget, kOutOfMemory when it cannot be allocated.
 inline ReadResult NewImage(std::uint64_t width, std::uint64_t height, D3DFORMAT format,
-                           std::size_t file_size) {
+                           std::size_t fileSize) {
   if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
-  if (width * height > BudgetForFile(file_size).max_pixels) return ReadError::kOverBudget;
+  if (width * height > BudgetForFile(fileSize).maxPixels) return ReadError::kOverBudget;
   std::optional<DecodedImage> image = AllocateImage(width, height, format, {0, 0, 0, 0});
   if (!image) return ReadError::kOutOfMemory;
   return std::move(*image);

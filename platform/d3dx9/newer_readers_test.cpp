@@ -29,16 +29,16 @@ RgbaPixels DecodeWithPillow8Bit(const std::filesystem::path& path) {
 }
 
 // The largest difference of a channel, colour compared only where the reference's
-// alpha is at least `min_alpha` (premultiplied sources lose colour where alpha is
+// alpha is at least `minAlpha` (premultiplied sources lose colour where alpha is
 // small); 256 when the sizes differ.
-int MaxDifference(const DecodedImage& image, const RgbaPixels& reference, int min_alpha) {
+int MaxDifference(const DecodedImage& image, const RgbaPixels& reference, int minAlpha) {
   if (image.width != reference.width || image.height != reference.height) return 256;
   int worst = 0;
   for (std::size_t i = 0; i < std::size_t{image.width} * image.height; ++i) {
     const std::uint8_t* ours = &image.bgra[i * 4];
     const std::uint8_t* theirs = &reference.rgba[i * 4];
     worst = std::max(worst, std::abs(ours[3] - theirs[3]));
-    if (theirs[3] < min_alpha || (ours[3] == 0 && theirs[3] == 0)) continue;
+    if (theirs[3] < minAlpha || (ours[3] == 0 && theirs[3] == 0)) continue;
     for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(ours[2 - c] - theirs[c]));
   }
   return worst;
@@ -51,22 +51,22 @@ struct Suite {
   std::vector<std::string> extensions;
   ReadResult (*read)(FileBytes);
   // The reference is Pillow's decode of the file itself, not a picture in ref/.
-  bool reference_is_file = false;
+  bool referenceIsFile = false;
   int tolerance = 1;
   std::set<std::string> refused;   // damaged files, or ones the library cannot read
   std::set<std::string> optional;  // decoded or refused, either is right
   std::map<std::string, int> tolerances;  // lossy files, by the size of their error
-  int min_alpha = 0;
+  int minAlpha = 0;
   // Names holding one of these are optional too (kinds the readers need not decode).
-  std::vector<std::string> optional_kinds;
+  std::vector<std::string> optionalKinds;
   // Decoded, but the library here disagrees with the suite's reference.
-  std::map<std::string, std::string> known_library_faults;
+  std::map<std::string, std::string> knownLibraryFaults;
   // Files whose own reference picture is wrong, and the picture to use instead.
-  std::map<std::string, std::string> other_reference;
+  std::map<std::string, std::string> otherReference;
 
   bool IsOptional(const std::string& relative) const {
     return optional.count(relative) != 0 ||
-           std::any_of(optional_kinds.begin(), optional_kinds.end(),
+           std::any_of(optionalKinds.begin(), optionalKinds.end(),
                        [&](const std::string& kind) { return relative.find(kind) != std::string::npos; });
   }
 };
@@ -177,9 +177,9 @@ class NewerFormatSuiteTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NewerFormatSuiteTest, MatchesTheReferenceOrIsRefused) {
   const std::string& param = GetParam();
-  const std::string suite_name = param.substr(0, param.find('/'));
+  const std::string suiteName = param.substr(0, param.find('/'));
   const std::string relative = param.substr(param.find('/') + 1);
-  const Suite& suite = Suites().at(suite_name);
+  const Suite& suite = Suites().at(suiteName);
   const auto path = SharedTestdata(std::string(suite.folder) + "/" + relative);
   const std::vector<std::uint8_t> bytes = ReadTestFile(std::string(suite.folder) + "/" + relative);
   ASSERT_FALSE(bytes.empty());
@@ -194,22 +194,22 @@ TEST_P(NewerFormatSuiteTest, MatchesTheReferenceOrIsRefused) {
   if (image->format != D3DFMT_A8R8G8B8) {
     EXPECT_TRUE(IsOpaque(*image));
   }
-  const auto other = suite.other_reference.find(relative);
-  const std::filesystem::path reference_path =
-      other != suite.other_reference.end() ? SharedTestdata(std::string(suite.folder) + "/" + other->second)
-      : suite.reference_is_file            ? path
+  const auto other = suite.otherReference.find(relative);
+  const std::filesystem::path referencePath =
+      other != suite.otherReference.end() ? SharedTestdata(std::string(suite.folder) + "/" + other->second)
+      : suite.referenceIsFile            ? path
                                            : ReferencePicture(path);
-  if (reference_path.empty()) return;  // no reference: decoding is what is asked
-  if (const auto fault = suite.known_library_faults.find(relative);
-      fault != suite.known_library_faults.end()) {
+  if (referencePath.empty()) return;  // no reference: decoding is what is asked
+  if (const auto fault = suite.knownLibraryFaults.find(relative);
+      fault != suite.knownLibraryFaults.end()) {
     GTEST_SKIP() << "libjxl 0.7 here does not decode it like its reference: " << fault->second;
   }
-  const RgbaPixels reference = DecodeWithPillow8Bit(reference_path);
-  ASSERT_GT(reference.width, 0u) << reference_path;
+  const RgbaPixels reference = DecodeWithPillow8Bit(referencePath);
+  ASSERT_GT(reference.width, 0u) << referencePath;
   const auto tolerance = suite.tolerances.find(relative);
-  EXPECT_LE(MaxDifference(*image, reference, suite.min_alpha),
+  EXPECT_LE(MaxDifference(*image, reference, suite.minAlpha),
             tolerance != suite.tolerances.end() ? tolerance->second : suite.tolerance)
-      << "against " << reference_path;
+      << "against " << referencePath;
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, NewerFormatSuiteTest, ::testing::ValuesIn(SuiteFiles()),

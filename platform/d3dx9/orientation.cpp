@@ -45,7 +45,7 @@ Orientation OrientationFromTag(std::uint32_t value) {
   return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : Orientation::kNormal;
 }
 
-Orientation OrientationFromTurnAndMirror(int quarter_turns, int mirror_mode) {
+Orientation OrientationFromTurnAndMirror(int quarterTurns, int mirrorMode) {
   // Rows: quarter turns anticlockwise; columns: no mirror, top-bottom, left-right.
   static constexpr Orientation kTable[4][3] = {
       {Orientation::kNormal, Orientation::kMirrorVertical, Orientation::kMirrorHorizontal},
@@ -53,8 +53,8 @@ Orientation OrientationFromTurnAndMirror(int quarter_turns, int mirror_mode) {
       {Orientation::kRotate180, Orientation::kMirrorHorizontal, Orientation::kMirrorVertical},
       {Orientation::kRotate90, Orientation::kTransverse, Orientation::kTranspose},
   };
-  const int mirror = mirror_mode == 0 ? 1 : mirror_mode == 1 ? 2 : 0;
-  return kTable[quarter_turns & 3][mirror];
+  const int mirror = mirrorMode == 0 ? 1 : mirrorMode == 1 ? 2 : 0;
+  return kTable[quarterTurns & 3][mirror];
 }
 
 DecodedImage Reorient(DecodedImage image, Orientation orientation) {

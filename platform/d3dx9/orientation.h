@@ -24,10 +24,10 @@ enum class Orientation : std::uint8_t {
 // The orientation for a tag value; kNormal for 0 and values above 8.
 Orientation OrientationFromTag(std::uint32_t value);
 
-// HEIF's transforms as one orientation: `quarter_turns` anticlockwise (irot, 0 to 3),
-// then the mirror `mirror_mode` (imir: 0 exchanges top and bottom, 1 left and right,
+// HEIF's transforms as one orientation: `quarterTurns` anticlockwise (irot, 0 to 3),
+// then the mirror `mirrorMode` (imir: 0 exchanges top and bottom, 1 left and right,
 // any other value none).
-Orientation OrientationFromTurnAndMirror(int quarter_turns, int mirror_mode);
+Orientation OrientationFromTurnAndMirror(int quarterTurns, int mirrorMode);
 
 // `image` turned by `orientation`: the width and height swap for kTranspose to
 // kRotate270. Throws std::bad_alloc when the turned copy cannot be allocated.

@@ -103,8 +103,8 @@ ReadResult ReadAvif(FileBytes file) {
   if (!decoder) return ReadError::kOutOfMemory;
   const DecodeBudget budget = BudgetForFile(file.size());
   decoder->maxThreads = 1;
-  decoder->imageSizeLimit = static_cast<std::uint32_t>(budget.max_pixels);
-  decoder->imageDimensionLimit = static_cast<std::uint32_t>(std::min(budget.max_pixels, kMaxImagePixels));
+  decoder->imageSizeLimit = static_cast<std::uint32_t>(budget.maxPixels);
+  decoder->imageDimensionLimit = static_cast<std::uint32_t>(std::min(budget.maxPixels, kMaxImagePixels));
   // A missing pixi or alpha ispe is tolerated, as most decoders tolerate it; an invalid
   // clean aperture is not.
   decoder->strictFlags = AVIF_STRICT_CLAP_VALID;

@@ -27,14 +27,14 @@ struct InfoHeader {
   std::int64_t width = 0;
   std::int64_t height = 0;  // negative: rows stored top-down
   std::uint16_t planes = 0;
-  std::uint16_t bit_count = 0;
+  std::uint16_t bitCount = 0;
   std::uint32_t compression = kBiRgb;
-  std::uint32_t size_image = 0;
-  std::uint32_t colours_used = 0;
-  std::array<std::uint32_t, 4> header_masks{};  // red, green, blue, alpha (52 bytes and up)
+  std::uint32_t sizeImage = 0;
+  std::uint32_t coloursUsed = 0;
+  std::array<std::uint32_t, 4> headerMasks{};  // red, green, blue, alpha (52 bytes and up)
 };
 
-bool IsOs2Version2(std::uint32_t header_size) { return header_size == 16 || header_size == 64; }
+bool IsOs2Version2(std::uint32_t headerSize) { return headerSize == 16 || headerSize == 64; }
 
 bool IsBitFields(std::uint32_t compression) {
   return compression == kBiBitfields || compression == kBiAlphaBitfields;
@@ -53,7 +53,7 @@ std::optional<InfoHeader> ReadInfoHeader(ByteReader& reader, bool& known) {
   if (header.size == 12) {
     std::uint16_t width = 0, height = 0;
     if (!reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU16(header.planes) ||
-        !reader.ReadU16(header.bit_count)) {
+        !reader.ReadU16(header.bitCount)) {
       return std::nullopt;
     }
     header.width = width;
@@ -62,28 +62,28 @@ std::optional<InfoHeader> ReadInfoHeader(ByteReader& reader, bool& known) {
   }
   std::int32_t width = 0, height = 0;
   if (!reader.ReadI32(width) || !reader.ReadI32(height) || !reader.ReadU16(header.planes) ||
-      !reader.ReadU16(header.bit_count)) {
+      !reader.ReadU16(header.bitCount)) {
     return std::nullopt;
   }
   header.width = width;
   header.height = height;
   if (header.size >= 40) {
-    if (!reader.ReadU32(header.compression) || !reader.ReadU32(header.size_image) ||
-        !reader.Skip(8) || !reader.ReadU32(header.colours_used) || !reader.Skip(4)) {
+    if (!reader.ReadU32(header.compression) || !reader.ReadU32(header.sizeImage) ||
+        !reader.Skip(8) || !reader.ReadU32(header.coloursUsed) || !reader.Skip(4)) {
       return std::nullopt;
     }
   }
   if (header.size >= 52 && !IsOs2Version2(header.size)) {
     const int count = header.size >= 56 ? 4 : 3;
     for (int i = 0; i < count; ++i) {
-      if (!reader.ReadU32(header.header_masks[i])) return std::nullopt;
+      if (!reader.ReadU32(header.headerMasks[i])) return std::nullopt;
     }
   }
   return header;
 }
 
 bool IsAcceptedEncoding(const InfoHeader& header) {
-  const std::uint16_t bits = header.bit_count;
+  const std::uint16_t bits = header.bitCount;
   switch (header.compression) {
     case kBiRgb:
       return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
@@ -110,8 +110,8 @@ struct Masks {
   ChannelMask red, green, blue, alpha;
 };
 
-std::optional<Masks> MakeMasks(std::array<std::uint32_t, 4> raw, std::uint16_t bit_count) {
-  if (bit_count == 16) {
+std::optional<Masks> MakeMasks(std::array<std::uint32_t, 4> raw, std::uint16_t bitCount) {
+  if (bitCount == 16) {
     for (std::uint32_t mask : raw) {
       if (mask > 0xFFFF) return std::nullopt;
     }
@@ -130,7 +130,7 @@ std::optional<Masks> MakeMasks(std::array<std::uint32_t, 4> raw, std::uint16_t b
 std::optional<Masks> ReadMasks(const InfoHeader& header, ByteReader& reader) {
   std::array<std::uint32_t, 4> raw{};
   if (!IsBitFields(header.compression)) {
-    if (header.bit_count == 16) raw = {0x7C00, 0x03E0, 0x001F, 0};
+    if (header.bitCount == 16) raw = {0x7C00, 0x03E0, 0x001F, 0};
     else raw = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
   } else if (header.size == 40) {
     const int count = header.compression == kBiAlphaBitfields ? 4 : 3;
@@ -138,9 +138,9 @@ std::optional<Masks> ReadMasks(const InfoHeader& header, ByteReader& reader) {
       if (!reader.ReadU32(raw[i])) return std::nullopt;
     }
   } else {
-    raw = header.header_masks;
+    raw = header.headerMasks;
   }
-  return MakeMasks(raw, header.bit_count);
+  return MakeMasks(raw, header.bitCount);
 }
 
 std::uint64_t ExtraMaskBytes(const InfoHeader& header) {
@@ -153,12 +153,12 @@ struct PaletteInfo {
   bool grey = true;
 };
 
-PaletteInfo ReadPalette(ByteReader& reader, std::uint64_t count, std::uint64_t entry_size) {
+PaletteInfo ReadPalette(ByteReader& reader, std::uint64_t count, std::uint64_t entrySize) {
   PaletteInfo palette;
   palette.colours.fill(Colour{0, 0, 0, 255});
   for (std::uint64_t i = 0; i < count; ++i) {
     FileBytes entry;
-    reader.ReadBytes(entry_size, entry);  // the caller proved the entries are in the file
+    reader.ReadBytes(entrySize, entry);  // the caller proved the entries are in the file
     palette.colours[i] = Colour{entry[0], entry[1], entry[2], 255};
     palette.grey = palette.grey && entry[0] == entry[1] && entry[1] == entry[2];
   }
@@ -172,7 +172,7 @@ void PutColour(DecodedImage& image, std::uint64_t x, std::uint64_t y, const Colo
 // Walks an RLE4 or RLE8 stream over a bottom-up image. With `image` null it only proves the
 // stream sound (every run inside the image, and an end-of-bitmap or all rows done before the
 // data ends); with `image` it writes the palette's colours.
-bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool four_bit,
+bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fourBit,
              const Palette& palette, DecodedImage* image) {
   ByteReader reader(data);
   std::uint64_t x = 0, y = 0;  // y counts rows from the bottom
@@ -186,7 +186,7 @@ bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fou
     if (count > 0) {  // a run of one index, or of two alternating nibbles
       if (y >= height || x + count > width) return false;
       for (std::uint8_t i = 0; i < count; ++i) {
-        put(!four_bit ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+        put(!fourBit ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
       }
       continue;
     }
@@ -206,12 +206,12 @@ bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fou
         break;
       }
       default: {  // `value` literal indices, padded to a 16-bit boundary
-        const std::uint64_t bytes = four_bit ? (value + 1) / 2 : value;
+        const std::uint64_t bytes = fourBit ? (value + 1) / 2 : value;
         FileBytes literal;
         if (!reader.ReadBytes(bytes + bytes % 2, literal)) return false;
         if (y >= height || x + value > width) return false;
         for (std::uint8_t i = 0; i < value; ++i) {
-          put(!four_bit ? literal[i]
+          put(!fourBit ? literal[i]
                         : (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F));
         }
         break;
@@ -220,55 +220,55 @@ bool WalkRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fou
   }
 }
 
-ReadResult DecodeRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool four_bit,
+ReadResult DecodeRle(FileBytes data, std::uint64_t width, std::uint64_t height, bool fourBit,
                      const PaletteInfo& palette) {
-  if (!WalkRle(data, width, height, four_bit, palette.colours, nullptr)) {
+  if (!WalkRle(data, width, height, fourBit, palette.colours, nullptr)) {
     return ReadError::kCorrupt;
   }
   // Deltas and an early end of bitmap let a few bytes claim any size, which all has to
   // be filled.
-  if (width * height > BudgetForFile(data.size()).max_pixels) return ReadError::kOverBudget;
+  if (width * height > BudgetForFile(data.size()).maxPixels) return ReadError::kOverBudget;
   auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8,
                              palette.colours[0]);
   if (!image) return ReadError::kOutOfMemory;
-  WalkRle(data, width, height, four_bit, palette.colours, &*image);
+  WalkRle(data, width, height, fourBit, palette.colours, &*image);
   return std::move(*image);
 }
 
 // Uncompressed rows: `pixels` holds every row, `stride` bytes apart (the last may lack
 // its padding).
 ReadResult DecodeIndexed(FileBytes pixels, std::uint64_t stride, std::uint64_t width,
-                         std::uint64_t height, bool top_down, std::uint16_t bits,
+                         std::uint64_t height, bool topDown, std::uint16_t bits,
                          const PaletteInfo& palette) {
   auto image = AllocateImage(width, height, palette.grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8);
   if (!image) return ReadError::kOutOfMemory;
-  const unsigned index_mask = (1u << bits) - 1;
+  const unsigned indexMask = (1u << bits) - 1;
   for (std::uint64_t row = 0; row < height; ++row) {
     const std::uint8_t* source = pixels.data() + row * stride;
-    const std::uint64_t y = top_down ? row : height - 1 - row;
+    const std::uint64_t y = topDown ? row : height - 1 - row;
     for (std::uint64_t x = 0; x < width; ++x) {
       const std::uint64_t bit = x * bits;
       const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
-      PutColour(*image, x, y, palette.colours[(source[bit / 8] >> shift) & index_mask]);
+      PutColour(*image, x, y, palette.colours[(source[bit / 8] >> shift) & indexMask]);
     }
   }
   return std::move(*image);
 }
 
 ReadResult DecodeTrueColour(FileBytes pixels, std::uint64_t stride, std::uint64_t width,
-                            std::uint64_t height, bool top_down, std::uint16_t bits,
+                            std::uint64_t height, bool topDown, std::uint16_t bits,
                             const Masks& masks) {
   // Every 16-bit bitmap gives X1R5G5B5, whatever its masks: channels wider than five
   // bits and alpha do not survive the texture.
-  const D3DFORMAT opaque_format = bits == 16 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
-  auto image = AllocateImage(width, height, opaque_format);
+  const D3DFORMAT opaqueFormat = bits == 16 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
+  auto image = AllocateImage(width, height, opaqueFormat);
   if (!image) return ReadError::kOutOfMemory;
-  const std::uint64_t bytes_per_pixel = bits / 8;
+  const std::uint64_t bytesPerPixel = bits / 8;
   for (std::uint64_t row = 0; row < height; ++row) {
     const std::uint8_t* source = pixels.data() + row * stride;
-    const std::uint64_t y = top_down ? row : height - 1 - row;
+    const std::uint64_t y = topDown ? row : height - 1 - row;
     std::uint8_t* target = &image->bgra[y * width * 4];
-    for (std::uint64_t x = 0; x < width; ++x, source += bytes_per_pixel, target += 4) {
+    for (std::uint64_t x = 0; x < width; ++x, source += bytesPerPixel, target += 4) {
       if (bits == 24) {
         target[0] = source[0];
         target[1] = source[1];
@@ -286,96 +286,96 @@ ReadResult DecodeTrueColour(FileBytes pixels, std::uint64_t stride, std::uint64_
       target[3] = bits == 32 ? masks.alpha.Extract(value, 255) : 255;
     }
   }
-  if (bits == 32 && masks.alpha.present()) SettleAlpha(*image, opaque_format);
+  if (bits == 32 && masks.alpha.present()) SettleAlpha(*image, opaqueFormat);
   return std::move(*image);
 }
 
 }  // namespace
 
-ReadResult ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
-                          std::optional<std::uint64_t> pixel_offset) {
-  const bool headerless = !pixel_offset.has_value();
+ReadResult ReadBitmapBody(FileBytes file, std::uint64_t infoOffset,
+                          std::optional<std::uint64_t> pixelOffset) {
+  const bool headerless = !pixelOffset.has_value();
   // Without a file header nothing but a plausible info header says that this is a
   // bitmap, so until one is read every refusal is "not a bitmap".
-  const auto refuse_header = [headerless](ReadError error) {
+  const auto refuseHeader = [headerless](ReadError error) {
     return headerless ? ReadError::kNotThisFormat : error;
   };
   ByteReader reader(file);
-  if (!reader.Seek(info_offset)) return refuse_header(ReadError::kTruncated);
+  if (!reader.Seek(infoOffset)) return refuseHeader(ReadError::kTruncated);
   bool known = false;
   const auto header = ReadInfoHeader(reader, known);
-  if (!header) return refuse_header(ReadError::kTruncated);
-  if (!known || header->planes != 1) return refuse_header(ReadError::kBadHeader);
-  if (!IsAcceptedEncoding(*header)) return refuse_header(ReadError::kUnsupported);
+  if (!header) return refuseHeader(ReadError::kTruncated);
+  if (!known || header->planes != 1) return refuseHeader(ReadError::kBadHeader);
+  if (!IsAcceptedEncoding(*header)) return refuseHeader(ReadError::kUnsupported);
   if (headerless && header->size != 12 && header->size != 40 && header->size != 108 &&
       header->size != 124) {
     return ReadError::kNotThisFormat;
   }
-  const bool top_down = header->height < 0;
+  const bool topDown = header->height < 0;
   const std::uint64_t width = header->width > 0 ? static_cast<std::uint64_t>(header->width) : 0;
-  const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -header->height
+  const std::uint64_t height = static_cast<std::uint64_t>(topDown ? -header->height
                                                                    : header->height);
-  if (!IsAcceptableImageSize(width, height)) return refuse_header(ReadError::kBadSize);
-  if (top_down && IsRle(*header)) return refuse_header(ReadError::kBadHeader);
+  if (!IsAcceptableImageSize(width, height)) return refuseHeader(ReadError::kBadSize);
+  if (topDown && IsRle(*header)) return refuseHeader(ReadError::kBadHeader);
 
-  if (!reader.Seek(info_offset + header->size)) return refuse_header(ReadError::kTruncated);
+  if (!reader.Seek(infoOffset + header->size)) return refuseHeader(ReadError::kTruncated);
   std::optional<Masks> masks;
-  if (header->bit_count >= 16 && header->bit_count != 24) {
+  if (header->bitCount >= 16 && header->bitCount != 24) {
     masks = ReadMasks(*header, reader);
-    if (!masks) return refuse_header(ReadError::kBadHeader);
+    if (!masks) return refuseHeader(ReadError::kBadHeader);
   }
-  const std::uint64_t palette_start = info_offset + header->size + ExtraMaskBytes(*header);
-  const std::uint64_t entry_size = header->size == 12 ? 3 : 4;
-  const bool indexed = header->bit_count <= 8;
-  const std::uint64_t max_entries = indexed ? std::uint64_t{1} << header->bit_count : 0;
+  const std::uint64_t paletteStart = infoOffset + header->size + ExtraMaskBytes(*header);
+  const std::uint64_t entrySize = header->size == 12 ? 3 : 4;
+  const bool indexed = header->bitCount <= 8;
+  const std::uint64_t maxEntries = indexed ? std::uint64_t{1} << header->bitCount : 0;
 
   std::uint64_t entries = 0;  // palette entries to read
-  std::uint64_t pixels_at = 0;
+  std::uint64_t pixelsAt = 0;
   if (headerless) {
-    const std::uint64_t declared = header->colours_used != 0 ? header->colours_used : max_entries;
-    if (declared > (indexed ? max_entries : 256)) return ReadError::kNotThisFormat;
+    const std::uint64_t declared = header->coloursUsed != 0 ? header->coloursUsed : maxEntries;
+    if (declared > (indexed ? maxEntries : 256)) return ReadError::kNotThisFormat;
     entries = indexed ? declared : 0;
-    pixels_at = palette_start + declared * entry_size;
+    pixelsAt = paletteStart + declared * entrySize;
   } else {
-    pixels_at = *pixel_offset;
-    if (pixels_at < palette_start) return ReadError::kBadHeader;
-    const std::uint64_t room = (pixels_at - palette_start) / entry_size;
-    if (header->colours_used > room) return ReadError::kBadHeader;
+    pixelsAt = *pixelOffset;
+    if (pixelsAt < paletteStart) return ReadError::kBadHeader;
+    const std::uint64_t room = (pixelsAt - paletteStart) / entrySize;
+    if (header->coloursUsed > room) return ReadError::kBadHeader;
     if (indexed) {
-      entries = std::min(header->colours_used != 0 ? header->colours_used : max_entries, room);
-      entries = std::min(entries, max_entries);
+      entries = std::min(header->coloursUsed != 0 ? header->coloursUsed : maxEntries, room);
+      entries = std::min(entries, maxEntries);
     }
   }
-  if (pixels_at > file.size()) return refuse_header(ReadError::kTruncated);
-  if (header->size_image != 0 && header->size_image > file.size() - pixels_at) {
-    return refuse_header(ReadError::kTruncated);
+  if (pixelsAt > file.size()) return refuseHeader(ReadError::kTruncated);
+  if (header->sizeImage != 0 && header->sizeImage > file.size() - pixelsAt) {
+    return refuseHeader(ReadError::kTruncated);
   }
   PaletteInfo palette;
   if (indexed) {
-    if (entries == 0) return refuse_header(ReadError::kBadHeader);
-    if (!reader.Seek(palette_start) || entries * entry_size > reader.remaining()) {
-      return refuse_header(ReadError::kTruncated);
+    if (entries == 0) return refuseHeader(ReadError::kBadHeader);
+    if (!reader.Seek(paletteStart) || entries * entrySize > reader.remaining()) {
+      return refuseHeader(ReadError::kTruncated);
     }
-    palette = ReadPalette(reader, entries, entry_size);
+    palette = ReadPalette(reader, entries, entrySize);
   }
-  const FileBytes data = file.subspan(pixels_at);
+  const FileBytes data = file.subspan(pixelsAt);
 
   if (IsRle(*header)) {
     return DecodeRle(data, width, height, header->compression == kBiRle4, palette);
   }
   // Each row is padded to 4 bytes; the last row need not carry its padding.
-  const auto row_bits = CheckedMul(width, header->bit_count);
-  if (!row_bits) return ReadError::kBadSize;
-  const std::uint64_t row_bytes = (*row_bits + 7) / 8;
-  const std::uint64_t stride = (*row_bits + 31) / 32 * 4;
-  const auto before_last = CheckedMul(stride, height - 1);
-  if (!before_last) return ReadError::kBadSize;
-  const auto needed = CheckedAdd(*before_last, row_bytes);
-  if (!needed || *needed > data.size()) return refuse_header(ReadError::kTruncated);
+  const auto rowBits = CheckedMul(width, header->bitCount);
+  if (!rowBits) return ReadError::kBadSize;
+  const std::uint64_t rowBytes = (*rowBits + 7) / 8;
+  const std::uint64_t stride = (*rowBits + 31) / 32 * 4;
+  const auto beforeLast = CheckedMul(stride, height - 1);
+  if (!beforeLast) return ReadError::kBadSize;
+  const auto needed = CheckedAdd(*beforeLast, rowBytes);
+  if (!needed || *needed > data.size()) return refuseHeader(ReadError::kTruncated);
   if (indexed) {
-    return DecodeIndexed(data, stride, width, height, top_down, header->bit_count, palette);
+    return DecodeIndexed(data, stride, width, height, topDown, header->bitCount, palette);
   }
-  return DecodeTrueColour(data, stride, width, height, top_down, header->bit_count,
+  return DecodeTrueColour(data, stride, width, height, topDown, header->bitCount,
                           masks.value_or(Masks{}));
 }
 
@@ -385,14 +385,14 @@ ReadResult ReadBmp(FileBytes file) {
   if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') {
     return ReadError::kNotThisFormat;
   }
-  std::uint32_t stored_size = 0, pixel_offset = 0;
-  if (!reader.ReadU32(stored_size) || !reader.Skip(4) || !reader.ReadU32(pixel_offset)) {
+  std::uint32_t storedSize = 0, pixelOffset = 0;
+  if (!reader.ReadU32(storedSize) || !reader.Skip(4) || !reader.ReadU32(pixelOffset)) {
     return ReadError::kTruncated;
   }
   // Writers disagree on the stored size (0, the headers' size, the file's), but none
   // claims more than the file holds unless the file was cut short.
-  if (stored_size > file.size()) return ReadError::kTruncated;
-  return ReadBitmapBody(file, kFileHeaderSize, pixel_offset);
+  if (storedSize > file.size()) return ReadError::kTruncated;
+  return ReadBitmapBody(file, kFileHeaderSize, pixelOffset);
 }
 
 }  // namespace d3dx9

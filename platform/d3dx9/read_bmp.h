@@ -26,11 +26,11 @@ namespace d3dx9 {
 // Decodes a file that starts with "BM" and whose stored size is 0 or within the file's.
 ReadResult ReadBmp(FileBytes file);
 
-// Decodes the info header at `info_offset` and what follows it. With `pixel_offset` (a BMP
+// Decodes the info header at `infoOffset` and what follows it. With `pixelOffset` (a BMP
 // file header's) the palette is whatever lies before the pixels; without it (a headerless
 // DIB) the palette has exactly its declared size and the pixels follow it.
 // Without a file header, every refusal before a plausible info header is kNotThisFormat.
-ReadResult ReadBitmapBody(FileBytes file, std::uint64_t info_offset,
-                          std::optional<std::uint64_t> pixel_offset);
+ReadResult ReadBitmapBody(FileBytes file, std::uint64_t infoOffset,
+                          std::optional<std::uint64_t> pixelOffset);
 
 }  // namespace d3dx9

@@ -174,19 +174,19 @@ TEST(BmpReader, IndexPastThePaletteReadsAsBlack) {
   ASSERT_EQ(bytes.size(), 8650u);
   const auto image = ReadBmp(bytes);
   ASSERT_TRUE(image.has_value());
-  const std::size_t palette_at = 54, pixels_at = 458, entries = 101, stride = 128;
-  int past_palette = 0;
+  const std::size_t paletteAt = 54, pixelsAt = 458, entries = 101, stride = 128;
+  int pastPalette = 0;
   for (std::size_t y = 0; y < 64; ++y) {
     for (std::size_t x = 0; x < 127; ++x) {
-      const std::uint8_t index = bytes[pixels_at + (63 - y) * stride + x];
-      const std::uint8_t* want = index < entries ? &bytes[palette_at + index * 4] : nullptr;
+      const std::uint8_t index = bytes[pixelsAt + (63 - y) * stride + x];
+      const std::uint8_t* want = index < entries ? &bytes[paletteAt + index * 4] : nullptr;
       const std::uint8_t* got = &image->bgra[(y * 127 + x) * 4];
-      past_palette += index >= entries;
+      pastPalette += index >= entries;
       for (int c = 0; c < 3; ++c) ASSERT_EQ(got[c], want ? want[c] : 0) << x << "," << y;
       ASSERT_EQ(got[3], 255);
     }
   }
-  EXPECT_GT(past_palette, 0);
+  EXPECT_GT(pastPalette, 0);
 }
 
 // Embedded colour profiles are not applied. rgb24prof2.bmp stores rgb24's picture with red
@@ -249,9 +249,9 @@ BitmapLayout Palette8(std::vector<std::array<std::uint8_t, 4>> palette,
   BitmapLayout layout;
   layout.width = static_cast<std::int32_t>(indices.size());
   layout.height = 1;
-  layout.bit_count = 8;
+  layout.bitCount = 8;
   layout.palette = std::move(palette);
-  layout.colours_used = static_cast<std::uint32_t>(layout.palette.size());
+  layout.coloursUsed = static_cast<std::uint32_t>(layout.palette.size());
   layout.pixels = std::move(indices);
   layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4, 0);
   return layout;
@@ -261,14 +261,14 @@ struct FormatCase {
   const char* name;
   BitmapLayout layout;
   D3DFORMAT format;
-  std::vector<std::uint8_t> first_pixel;  // B, G, R, A
+  std::vector<std::uint8_t> firstPixel;  // B, G, R, A
 };
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
 
 BitmapLayout Pixels32(std::vector<std::uint8_t> bgrx) {
   BitmapLayout layout;
-  layout.bit_count = 32;
+  layout.bitCount = 32;
   layout.width = static_cast<std::int32_t>(bgrx.size() / 4);
   layout.height = 1;
   layout.pixels = std::move(bgrx);
@@ -277,7 +277,7 @@ BitmapLayout Pixels32(std::vector<std::uint8_t> bgrx) {
 
 BitmapLayout Pixels16(std::vector<std::uint16_t> values, std::vector<std::uint32_t> masks = {}) {
   BitmapLayout layout;
-  layout.bit_count = 16;
+  layout.bitCount = 16;
   layout.width = static_cast<std::int32_t>(values.size());
   layout.height = 1;
   for (std::uint16_t v : values) testing::PutU16(layout.pixels, v);
@@ -296,7 +296,7 @@ TEST_P(BmpFormatTest, ChoosesTheFormatFromTheImagesKind) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, GetParam().format);
   EXPECT_EQ(std::vector<std::uint8_t>(image->bgra.begin(), image->bgra.begin() + 4),
-            GetParam().first_pixel);
+            GetParam().firstPixel);
 }
 
 // 16-bit channels scale by round(v * 255 / max): 5-bit 1 is 8, 6-bit 1 is 4, 4-bit 1 is 17.
@@ -329,7 +329,7 @@ TEST(BmpReader, OneBitRowsReadFromTheHighBit) {
   BitmapLayout layout;
   layout.width = 10;
   layout.height = 1;
-  layout.bit_count = 1;
+  layout.bitCount = 1;
   layout.palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   layout.pixels = {0b10100000, 0b01000000, 0, 0};
   const auto image = ReadBmp(BmpFile(layout));
@@ -345,7 +345,7 @@ BitmapLayout Rle8(std::vector<std::uint8_t> stream) {
   BitmapLayout layout;
   layout.width = 4;
   layout.height = 2;
-  layout.bit_count = 8;
+  layout.bitCount = 8;
   layout.compression = 1;
   layout.palette = {{10, 10, 10, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
   layout.pixels = std::move(stream);
@@ -370,7 +370,7 @@ TEST(BmpReader, Rle8RunsLiteralsAndEscapes) {
 TEST(BmpReader, Rle4RunsAlternateTheirTwoIndices) {
   // Bottom row: a run of four from 0x12, end of line. Top row: literal 3 1 2, end of bitmap.
   BitmapLayout layout = Rle8({4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1});
-  layout.bit_count = 4;
+  layout.bitCount = 4;
   layout.compression = 2;
   const auto image = ReadBmp(BmpFile(layout));
   ASSERT_TRUE(image.has_value());
@@ -414,14 +414,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BmpDefectTest, ::testing::Values(
                BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.width = b.height = 40000; }))},
     DefectCase{"TwoPlanes", BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.planes = 2; }))},
     DefectCase{"UnknownHeaderSize",
-               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.header_size = 44; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.headerSize = 44; }))},
     DefectCase{"ThreeBitsPerPixel",
-               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.bit_count = 3; }))},
+               BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.bitCount = 3; }))},
     DefectCase{"Rle8On24Bits",
                BmpFile(With(TwoByTwo24(), [](BitmapLayout& b) { b.compression = 1; }))},
     DefectCase{"PaletteLargerThanItsRoom",
                BmpFile(With(Palette8({{1, 2, 3, 0}}, {0}),
-                            [](BitmapLayout& b) { b.colours_used = 2; }))},
+                            [](BitmapLayout& b) { b.coloursUsed = 2; }))},
     DefectCase{"OverlappingMasks", BmpFile(Pixels16({1}, {0xF800, 0x0FE0, 0x001F}))},
     DefectCase{"GapInAMask", BmpFile(Pixels16({1}, {0xF800, 0x07E0, 0x0015}))},
     DefectCase{"NoColourMask", BmpFile(Pixels16({1}, {0, 0, 0}))},

@@ -34,25 +34,25 @@ enum class Encoding { kDxt1, kDxt3, kDxt5, kMasks, kLuminance };
 // How the top level is stored.
 struct Layout {
   Encoding encoding = Encoding::kMasks;
-  std::uint32_t bit_count = 0;  // for kMasks and kLuminance
+  std::uint32_t bitCount = 0;  // for kMasks and kLuminance
   std::array<std::uint32_t, 4> masks{};  // red (luminance), green, blue, alpha
 };
 
 struct Header {
-  std::uint32_t flags = 0, height = 0, width = 0, depth = 0, mip_count = 0;
-  std::uint32_t pf_flags = 0, four_cc = 0, bit_count = 0;
+  std::uint32_t flags = 0, height = 0, width = 0, depth = 0, mipCount = 0;
+  std::uint32_t pfFlags = 0, fourCc = 0, bitCount = 0;
   std::array<std::uint32_t, 4> masks{};
   std::uint32_t caps2 = 0;
 };
 
 std::optional<Header> ReadHeader(ByteReader& reader) {
   Header h;
-  std::uint32_t size = 0, pitch = 0, pf_size = 0;
+  std::uint32_t size = 0, pitch = 0, pfSize = 0;
   if (!reader.ReadU32(size) || size != kHeaderSize || !reader.ReadU32(h.flags) ||
       !reader.ReadU32(h.height) || !reader.ReadU32(h.width) || !reader.ReadU32(pitch) ||
-      !reader.ReadU32(h.depth) || !reader.ReadU32(h.mip_count) || !reader.Skip(11 * 4) ||
-      !reader.ReadU32(pf_size) || pf_size != kPixelFormatSize || !reader.ReadU32(h.pf_flags) ||
-      !reader.ReadU32(h.four_cc) || !reader.ReadU32(h.bit_count)) {
+      !reader.ReadU32(h.depth) || !reader.ReadU32(h.mipCount) || !reader.Skip(11 * 4) ||
+      !reader.ReadU32(pfSize) || pfSize != kPixelFormatSize || !reader.ReadU32(h.pfFlags) ||
+      !reader.ReadU32(h.fourCc) || !reader.ReadU32(h.bitCount)) {
     return std::nullopt;
   }
   for (auto& mask : h.masks) {
@@ -62,8 +62,8 @@ std::optional<Header> ReadHeader(ByteReader& reader) {
   return h;
 }
 
-std::optional<Layout> FromDxgi(std::uint32_t dxgi_format) {
-  switch (dxgi_format) {
+std::optional<Layout> FromDxgi(std::uint32_t dxgiFormat) {
+  switch (dxgiFormat) {
     case 28: case 29:  // R8G8B8A8_UNORM(_SRGB)
       return Layout{Encoding::kMasks, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}};
     case 87: case 91:  // B8G8R8A8_UNORM(_SRGB)
@@ -82,24 +82,24 @@ std::optional<Layout> FromDxgi(std::uint32_t dxgi_format) {
 }
 
 std::optional<Layout> FromPixelFormat(const Header& h) {
-  if (h.pf_flags & kPfFourCc) {
-    if (h.four_cc == FourCc("DXT1")) return Layout{Encoding::kDxt1};
-    if (h.four_cc == FourCc("DXT3")) return Layout{Encoding::kDxt3};
-    if (h.four_cc == FourCc("DXT5")) return Layout{Encoding::kDxt5};
+  if (h.pfFlags & kPfFourCc) {
+    if (h.fourCc == FourCc("DXT1")) return Layout{Encoding::kDxt1};
+    if (h.fourCc == FourCc("DXT3")) return Layout{Encoding::kDxt3};
+    if (h.fourCc == FourCc("DXT5")) return Layout{Encoding::kDxt5};
     return std::nullopt;
   }
-  const bool alpha = (h.pf_flags & kPfAlphaPixels) != 0;
-  if (h.pf_flags & kPfRgb) {
-    if (h.bit_count != 8 && h.bit_count != 16 && h.bit_count != 24 && h.bit_count != 32) {
+  const bool alpha = (h.pfFlags & kPfAlphaPixels) != 0;
+  if (h.pfFlags & kPfRgb) {
+    if (h.bitCount != 8 && h.bitCount != 16 && h.bitCount != 24 && h.bitCount != 32) {
       return std::nullopt;
     }
-    return Layout{Encoding::kMasks, h.bit_count,
+    return Layout{Encoding::kMasks, h.bitCount,
                   {h.masks[0], h.masks[1], h.masks[2], alpha ? h.masks[3] : 0}};
   }
-  if (h.pf_flags & kPfLuminance) {
-    if (h.bit_count == 8 && !alpha) return Layout{Encoding::kLuminance, 8, {0xFF, 0, 0, 0}};
-    if (h.bit_count == 16 && !alpha) return Layout{Encoding::kLuminance, 16, {0xFFFF, 0, 0, 0}};
-    if (h.bit_count == 16 && alpha) {
+  if (h.pfFlags & kPfLuminance) {
+    if (h.bitCount == 8 && !alpha) return Layout{Encoding::kLuminance, 8, {0xFF, 0, 0, 0}};
+    if (h.bitCount == 16 && !alpha) return Layout{Encoding::kLuminance, 16, {0xFFFF, 0, 0, 0}};
+    if (h.bitCount == 16 && alpha) {
       return Layout{Encoding::kLuminance, 16, {h.masks[0], 0, 0, h.masks[3]}};
     }
   }
@@ -114,10 +114,10 @@ bool IsBlockCompressed(Encoding encoding) {
 // Bytes of one level of `width` x `height` (at most 2^32 each, so no overflow in 64 bits).
 std::uint64_t LevelBytes(const Layout& layout, std::uint64_t width, std::uint64_t height) {
   if (IsBlockCompressed(layout.encoding)) {
-    const std::uint64_t block_bytes = layout.encoding == Encoding::kDxt1 ? 8 : 16;
-    return (width + 3) / 4 * ((height + 3) / 4) * block_bytes;
+    const std::uint64_t blockBytes = layout.encoding == Encoding::kDxt1 ? 8 : 16;
+    return (width + 3) / 4 * ((height + 3) / 4) * blockBytes;
   }
-  return (width * layout.bit_count + 7) / 8 * height;
+  return (width * layout.bitCount + 7) / 8 * height;
 }
 
 using Colour = std::array<std::uint8_t, 4>;  // B, G, R, A
@@ -127,11 +127,11 @@ Colour From565(std::uint32_t v) {
   return Colour{Expand5(v), g, Expand5(v >> 11), 255};
 }
 
-Colour Mix(const Colour& a, const Colour& b, int weight_a, int weight_b) {
+Colour Mix(const Colour& a, const Colour& b, int weightA, int weightB) {
   Colour mixed{};
-  const int total = weight_a + weight_b;
+  const int total = weightA + weightB;
   for (int i = 0; i < 3; ++i) {
-    mixed[i] = static_cast<std::uint8_t>((a[i] * weight_a + b[i] * weight_b + total / 2) / total);
+    mixed[i] = static_cast<std::uint8_t>((a[i] * weightA + b[i] * weightB + total / 2) / total);
   }
   mixed[3] = 255;
   return mixed;
@@ -139,11 +139,11 @@ Colour Mix(const Colour& a, const Colour& b, int weight_a, int weight_b) {
 
 // The 16 colours of a BC1 colour block. Only DXT1 knows the three-colour mode with its
 // transparent fourth colour; DXT3 and DXT5 always interpolate four colours.
-std::array<Colour, 16> DecodeColourBlock(const std::uint8_t* block, bool allow_transparent) {
+std::array<Colour, 16> DecodeColourBlock(const std::uint8_t* block, bool allowTransparent) {
   const std::uint32_t c0 = block[0] | block[1] << 8;
   const std::uint32_t c1 = block[2] | block[3] << 8;
   std::array<Colour, 4> palette{From565(c0), From565(c1)};
-  if (c0 > c1 || !allow_transparent) {
+  if (c0 > c1 || !allowTransparent) {
     palette[2] = Mix(palette[0], palette[1], 2, 1);
     palette[3] = Mix(palette[0], palette[1], 1, 2);
   } else {
@@ -175,13 +175,13 @@ std::array<std::uint8_t, 16> DecodeInterpolatedAlpha(const std::uint8_t* block) 
 }
 
 void DecodeBlocks(FileBytes data, const Layout& layout, DecodedImage& image) {
-  const std::uint64_t blocks_across = (image.width + 3) / 4;
-  const std::uint64_t blocks_down = (image.height + 3) / 4;
-  const std::uint64_t block_bytes = layout.encoding == Encoding::kDxt1 ? 8 : 16;
+  const std::uint64_t blocksAcross = (image.width + 3) / 4;
+  const std::uint64_t blocksDown = (image.height + 3) / 4;
+  const std::uint64_t blockBytes = layout.encoding == Encoding::kDxt1 ? 8 : 16;
   bool transparent = false;
-  for (std::uint64_t by = 0; by < blocks_down; ++by) {
-    for (std::uint64_t bx = 0; bx < blocks_across; ++bx) {
-      const std::uint8_t* block = data.data() + (by * blocks_across + bx) * block_bytes;
+  for (std::uint64_t by = 0; by < blocksDown; ++by) {
+    for (std::uint64_t bx = 0; bx < blocksAcross; ++bx) {
+      const std::uint8_t* block = data.data() + (by * blocksAcross + bx) * blockBytes;
       std::array<Colour, 16> texels;
       if (layout.encoding == Encoding::kDxt1) {
         texels = DecodeColourBlock(block, true);
@@ -213,10 +213,10 @@ D3DFORMAT MaskFormat(const Layout& layout) {
   const auto& m = layout.masks;
   if (layout.encoding == Encoding::kLuminance) return m[3] != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_L8;
   if (m[3] != 0) return D3DFMT_A8R8G8B8;
-  if (layout.bit_count == 16 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F) {
+  if (layout.bitCount == 16 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F) {
     return D3DFMT_R5G6B5;
   }
-  if (layout.bit_count == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F) {
+  if (layout.bitCount == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F) {
     return D3DFMT_X1R5G5B5;
   }
   return D3DFMT_X8R8G8B8;
@@ -229,7 +229,7 @@ struct Channels {
 // The layout's masks, or nullopt when one is wider than the pixel, has a gap, or overlaps
 // another, or when no colour mask is set.
 std::optional<Channels> MakeChannels(const Layout& layout) {
-  const std::uint64_t limit = (std::uint64_t{1} << layout.bit_count) - 1;
+  const std::uint64_t limit = (std::uint64_t{1} << layout.bitCount) - 1;
   for (std::uint32_t mask : layout.masks) {
     if (mask > limit) return std::nullopt;
   }
@@ -246,14 +246,14 @@ std::optional<Channels> MakeChannels(const Layout& layout) {
 void DecodeMasked(FileBytes data, const Layout& layout, const Channels& channels,
                   DecodedImage& image) {
   const bool luminance = layout.encoding == Encoding::kLuminance;
-  const std::uint64_t bytes_per_pixel = layout.bit_count / 8;
-  const std::uint64_t pitch = image.width * bytes_per_pixel;
+  const std::uint64_t bytesPerPixel = layout.bitCount / 8;
+  const std::uint64_t pitch = image.width * bytesPerPixel;
   for (std::uint64_t y = 0; y < image.height; ++y) {
     const std::uint8_t* source = data.data() + y * pitch;
     std::uint8_t* target = &image.bgra[y * image.width * 4];
-    for (std::uint64_t x = 0; x < image.width; ++x, source += bytes_per_pixel, target += 4) {
+    for (std::uint64_t x = 0; x < image.width; ++x, source += bytesPerPixel, target += 4) {
       std::uint32_t value = 0;
-      for (std::uint64_t i = 0; i < bytes_per_pixel; ++i) {
+      for (std::uint64_t i = 0; i < bytesPerPixel; ++i) {
         value |= static_cast<std::uint32_t>(source[i]) << (8 * i);
       }
       const std::uint8_t r = channels.red.Extract(value, 0);
@@ -279,14 +279,14 @@ ReadResult ReadDds(FileBytes file) {
   std::uint64_t faces = 1;
   const bool cube = (header->caps2 & kCaps2Cubemap) != 0;
   const bool volume = (header->caps2 & kCaps2Volume) != 0;
-  if ((header->pf_flags & kPfFourCc) && header->four_cc == FourCc("DX10")) {
-    std::uint32_t dxgi_format = 0, dimension = 0, misc = 0, array_size = 0;
-    if (!reader.ReadU32(dxgi_format) || !reader.ReadU32(dimension) || !reader.ReadU32(misc) ||
+  if ((header->pfFlags & kPfFourCc) && header->fourCc == FourCc("DX10")) {
+    std::uint32_t dxgiFormat = 0, dimension = 0, misc = 0, array_size = 0;
+    if (!reader.ReadU32(dxgiFormat) || !reader.ReadU32(dimension) || !reader.ReadU32(misc) ||
         !reader.ReadU32(array_size) || !reader.Skip(4)) {
       return ReadError::kTruncated;
     }
     if (dimension != kDx10Texture2d || array_size == 0) return ReadError::kUnsupported;
-    layout = FromDxgi(dxgi_format);
+    layout = FromDxgi(dxgiFormat);
     faces = std::uint64_t{array_size} * ((misc & kDx10MiscTextureCube) ? 6 : 1);
   } else {
     layout = FromPixelFormat(*header);
@@ -309,16 +309,16 @@ ReadResult ReadDds(FileBytes file) {
     needed = *slices;
   } else if (faces > 1) {
     const std::uint32_t levels =
-        (header->flags & kFlagMipMapCount) ? std::clamp<std::uint32_t>(header->mip_count, 1, 32) : 1;
-    std::uint64_t face_bytes = 0;
+        (header->flags & kFlagMipMapCount) ? std::clamp<std::uint32_t>(header->mipCount, 1, 32) : 1;
+    std::uint64_t faceBytes = 0;
     for (std::uint32_t level = 0; level < levels; ++level) {
-      face_bytes += LevelBytes(*layout, std::max<std::uint64_t>(header->width >> level, 1),
+      faceBytes += LevelBytes(*layout, std::max<std::uint64_t>(header->width >> level, 1),
                                std::max<std::uint64_t>(header->height >> level, 1));
     }
-    const auto before_last = CheckedMul(face_bytes, faces - 1);
-    const auto all_faces = before_last ? CheckedAdd(*before_last, top) : std::nullopt;
-    if (!all_faces) return ReadError::kBadSize;
-    needed = *all_faces;
+    const auto beforeLast = CheckedMul(faceBytes, faces - 1);
+    const auto allFaces = beforeLast ? CheckedAdd(*beforeLast, top) : std::nullopt;
+    if (!allFaces) return ReadError::kBadSize;
+    needed = *allFaces;
   }
   if (needed > reader.remaining()) return ReadError::kTruncated;
   FileBytes data;

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Suites, DdsSuiteTest, ::testing::Values(
 // top level (starting at byte 128) into B, G, R, A.
 struct RawCase {
   const char* file;
-  std::uint32_t width, height, bytes_per_pixel;
+  std::uint32_t width, height, bytesPerPixel;
   D3DFORMAT format;
   std::array<int, 4> (*decode)(const std::uint8_t*);
 };
@@ -76,14 +76,14 @@ class DdsRawTest : public ::testing::TestWithParam<RawCase> {};
 TEST_P(DdsRawTest, DecodesTheFirstSurfacesTopLevel) {
   const RawCase& c = GetParam();
   const auto bytes = ReadTestFile(std::string("dds/") + c.file);
-  ASSERT_GE(bytes.size(), 128u + c.width * c.height * c.bytes_per_pixel);
+  ASSERT_GE(bytes.size(), 128u + c.width * c.height * c.bytesPerPixel);
   const auto image = ReadDds(bytes);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, c.format);
   ASSERT_EQ(image->width, c.width);
   ASSERT_EQ(image->height, c.height);
   for (std::size_t i = 0; i < std::size_t{c.width} * c.height; ++i) {
-    const auto want = c.decode(&bytes[128 + i * c.bytes_per_pixel]);
+    const auto want = c.decode(&bytes[128 + i * c.bytesPerPixel]);
     for (int k = 0; k < 4; ++k) ASSERT_EQ(image->bgra[i * 4 + k], want[k]) << "pixel " << i;
   }
 }
@@ -152,9 +152,9 @@ constexpr std::uint32_t FourCc(const char (&code)[5]) {
 // A DDS file: the signature, the 124-byte header with its pixel format, an optional DX10
 // header, then the data; every field may lie.
 struct DdsLayout {
-  std::uint32_t header_size = 124;
+  std::uint32_t headerSize = 124;
   std::uint32_t width = 4, height = 4, depth = 0;
-  std::uint32_t pf_size = 32, pf_flags = 0x4, four_cc = FourCc("DXT1"), bit_count = 0;
+  std::uint32_t pfSize = 32, pfFlags = 0x4, fourCc = FourCc("DXT1"), bitCount = 0;
   std::array<std::uint32_t, 4> masks{};
   std::uint32_t caps2 = 0;
   std::optional<std::array<std::uint32_t, 5>> dx10;
@@ -163,7 +163,7 @@ struct DdsLayout {
 
 std::vector<std::uint8_t> DdsFile(const DdsLayout& layout) {
   std::vector<std::uint8_t> out{'D', 'D', 'S', ' '};
-  Put32(out, layout.header_size);
+  Put32(out, layout.headerSize);
   Put32(out, 0x1007 | (layout.depth ? 0x800000 : 0));
   Put32(out, layout.height);
   Put32(out, layout.width);
@@ -171,10 +171,10 @@ std::vector<std::uint8_t> DdsFile(const DdsLayout& layout) {
   Put32(out, layout.depth);
   Put32(out, 1);
   for (int i = 0; i < 11; ++i) Put32(out, 0);
-  Put32(out, layout.pf_size);
-  Put32(out, layout.pf_flags);
-  Put32(out, layout.four_cc);
-  Put32(out, layout.bit_count);
+  Put32(out, layout.pfSize);
+  Put32(out, layout.pfFlags);
+  Put32(out, layout.fourCc);
+  Put32(out, layout.bitCount);
   for (std::uint32_t mask : layout.masks) Put32(out, mask);
   Put32(out, 0x1000);
   Put32(out, layout.caps2);
@@ -209,7 +209,7 @@ TEST(DdsReader, Dxt1ThreeColourModeMakesIndexThreeTransparentBlack) {
 
 TEST(DdsReader, Dxt5ColourBlockAlwaysInterpolatesFourColours) {
   DdsLayout layout;
-  layout.four_cc = FourCc("DXT5");
+  layout.fourCc = FourCc("DXT5");
   layout.data = {255, 255, 0, 0, 0, 0, 0, 0};  // alpha 255 everywhere
   layout.data.insert(layout.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
   const auto image = ReadDds(DdsFile(layout));
@@ -222,7 +222,7 @@ TEST(DdsReader, Dxt5ColourBlockAlwaysInterpolatesFourColours) {
 TEST(DdsReader, Dxt5AlphaHasEightAndSixStepModes) {
   DdsLayout layout;
   layout.width = 8;
-  layout.four_cc = FourCc("DXT5");
+  layout.fourCc = FourCc("DXT5");
   // Block 0: alpha 255 and 0, texels 0 to 2 take indices 1, 2, 7. Block 1: alpha 0 and 255
   // (six steps), texels 0 to 2 take indices 2, 6, 7.
   const std::vector<std::uint8_t> colour(8, 0);
@@ -243,7 +243,7 @@ TEST(DdsReader, Dxt5AlphaHasEightAndSixStepModes) {
 
 TEST(DdsReader, Dxt3AlphaIsFourBitsPerTexel) {
   DdsLayout layout;
-  layout.four_cc = FourCc("DXT3");
+  layout.fourCc = FourCc("DXT3");
   layout.data = {0x8F, 0, 0, 0, 0, 0, 0, 0};  // texel 0: 15, texel 1: 8
   layout.data.insert(layout.data.end(), kThreeColourBlock.begin(), kThreeColourBlock.end());
   const auto image = ReadDds(DdsFile(layout));
@@ -288,22 +288,22 @@ class DdsDefectTest : public ::testing::TestWithParam<DefectCase> {};
 TEST_P(DdsDefectTest, IsRefused) { EXPECT_FALSE(ReadDds(DdsFile(GetParam().layout)).has_value()); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DdsDefectTest, ::testing::Values(
-    DefectCase{"HeaderSizeWrong", Changed([](DdsLayout& d) { d.header_size = 123; })},
-    DefectCase{"PixelFormatSizeWrong", Changed([](DdsLayout& d) { d.pf_size = 0; })},
+    DefectCase{"HeaderSizeWrong", Changed([](DdsLayout& d) { d.headerSize = 123; })},
+    DefectCase{"PixelFormatSizeWrong", Changed([](DdsLayout& d) { d.pfSize = 0; })},
     DefectCase{"ZeroWidth", Changed([](DdsLayout& d) { d.width = 0; })},
     DefectCase{"HugeDimensions", Changed([](DdsLayout& d) { d.width = d.height = 1u << 20; })},
     DefectCase{"TopLevelCutShort", Changed([](DdsLayout& d) { d.data.pop_back(); })},
     DefectCase{"SecondBlockMissing", Changed([](DdsLayout& d) { d.width = 5; })},
-    DefectCase{"PremultipliedDxt2", Changed([](DdsLayout& d) { d.four_cc = FourCc("DXT2"); })},
+    DefectCase{"PremultipliedDxt2", Changed([](DdsLayout& d) { d.fourCc = FourCc("DXT2"); })},
     DefectCase{"MasksOverlap", Changed([](DdsLayout& d) {
-      d.pf_flags = 0x40;
-      d.bit_count = 16;
+      d.pfFlags = 0x40;
+      d.bitCount = 16;
       d.masks = {0xF800, 0x0FE0, 0x001F, 0};
       d.data.assign(32, 0);
     })},
     DefectCase{"MaskWiderThanThePixel", Changed([](DdsLayout& d) {
-      d.pf_flags = 0x40;
-      d.bit_count = 16;
+      d.pfFlags = 0x40;
+      d.bitCount = 16;
       d.masks = {0xFF0000, 0xFF00, 0xFF, 0};
       d.data.assign(32, 0);
     })},
@@ -314,15 +314,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DdsDefectTest, ::testing::Values(
       d.depth = 2;
     })},
     DefectCase{"Dx10UnknownFormat", Changed([](DdsLayout& d) {
-      d.four_cc = FourCc("DX10");
+      d.fourCc = FourCc("DX10");
       d.dx10 = {{2, 3, 0, 1, 0}};  // R32G32B32A32_FLOAT
     })},
     DefectCase{"Dx10VolumeTexture", Changed([](DdsLayout& d) {
-      d.four_cc = FourCc("DX10");
+      d.fourCc = FourCc("DX10");
       d.dx10 = {{71, 4, 0, 1, 0}};
     })},
     DefectCase{"Dx10HeaderCutShort", Changed([](DdsLayout& d) {
-      d.four_cc = FourCc("DX10");
+      d.fourCc = FourCc("DX10");
       d.data.clear();
     })}));
 

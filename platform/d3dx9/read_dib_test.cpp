@@ -45,8 +45,8 @@ BitmapLayout Palette4x1() {
   BitmapLayout layout;
   layout.width = 4;
   layout.height = 1;
-  layout.bit_count = 8;
-  layout.colours_used = 2;
+  layout.bitCount = 8;
+  layout.coloursUsed = 2;
   layout.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}};
   layout.pixels = {0, 1, 1, 0};
   return layout;
@@ -80,14 +80,14 @@ TEST_P(DibDefectTest, IsRefused) { EXPECT_FALSE(ReadDib(GetParam().bytes).has_va
 INSTANTIATE_TEST_SUITE_P(Fixtures, DibDefectTest, ::testing::Values(
     DefectCase{"Empty", {}},
     DefectCase{"BmpFileWithItsHeader", testing::BmpFile(Palette4x1())},
-    DefectCase{"HeaderOf52Bytes", Dib([](BitmapLayout& b) { b.header_size = 52; })},
-    DefectCase{"HeaderOf64Bytes", Dib([](BitmapLayout& b) { b.header_size = 64; })},
+    DefectCase{"HeaderOf52Bytes", Dib([](BitmapLayout& b) { b.headerSize = 52; })},
+    DefectCase{"HeaderOf64Bytes", Dib([](BitmapLayout& b) { b.headerSize = 64; })},
     DefectCase{"ZeroPlanes", Dib([](BitmapLayout& b) { b.planes = 0; })},
-    DefectCase{"FiveBitsPerPixel", Dib([](BitmapLayout& b) { b.bit_count = 5; })},
+    DefectCase{"FiveBitsPerPixel", Dib([](BitmapLayout& b) { b.bitCount = 5; })},
     DefectCase{"UnknownCompression", Dib([](BitmapLayout& b) { b.compression = 9; })},
     DefectCase{"ZeroWidth", Dib([](BitmapLayout& b) { b.width = 0; })},
     DefectCase{"PaletteLargerThanTheBitCountAllows",
-               Dib([](BitmapLayout& b) { b.colours_used = 257; })},
+               Dib([](BitmapLayout& b) { b.coloursUsed = 257; })},
     DefectCase{"PixelsCutShort", Dib([](BitmapLayout& b) { b.pixels.resize(3); })},
     DefectCase{"PaletteCutShort", Dib([](BitmapLayout& b) {
       b.palette.resize(1);

@@ -55,8 +55,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(count);
 }
 
-ReadError ErrorFor(int gif_error) {
-  switch (gif_error) {
+ReadError ErrorFor(int gifError) {
+  switch (gifError) {
     case D_GIF_ERR_READ_FAILED:
     case D_GIF_ERR_EOF_TOO_SOON:
       return ReadError::kTruncated;
@@ -78,22 +78,22 @@ int TransparentIndex(const GifByteType* block) {
 // Draws the frame whose descriptor `gif` has just read onto `image`, row by row in the
 // order the file stores them.
 ReadResult DrawFirstFrame(const Giflib& lib, GifFileType* gif, int transparent,
-                          std::size_t file_size) {
+                          std::size_t fileSize) {
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0) return ReadError::kBadSize;
-  const std::uint64_t frame_pixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
-  const std::uint64_t screen_w = static_cast<std::uint32_t>(gif->SWidth);
-  const std::uint64_t screen_h = static_cast<std::uint32_t>(gif->SHeight);
-  const bool covers = frame.Left == 0 && frame.Top == 0 && std::uint64_t(frame.Width) >= screen_w &&
-                      std::uint64_t(frame.Height) >= screen_h;
-  if (frame_pixels > BudgetForFile(file_size).max_pixels) return ReadError::kOverBudget;
+  const std::uint64_t framePixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
+  const std::uint64_t screenW = static_cast<std::uint32_t>(gif->SWidth);
+  const std::uint64_t screenH = static_cast<std::uint32_t>(gif->SHeight);
+  const bool covers = frame.Left == 0 && frame.Top == 0 && std::uint64_t(frame.Width) >= screenW &&
+                      std::uint64_t(frame.Height) >= screenH;
+  if (framePixels > BudgetForFile(fileSize).maxPixels) return ReadError::kOverBudget;
   ReadResult result =
-      NewImage(screen_w, screen_h, FormatForContent(transparent >= 0 || !covers, false), file_size);
+      NewImage(screenW, screenH, FormatForContent(transparent >= 0 || !covers, false), fileSize);
   if (!result) return result;
   DecodedImage& image = *result;
 
   const ColorMapObject* palette = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  const int palette_size = palette != nullptr ? palette->ColorCount : 0;
+  const int paletteSize = palette != nullptr ? palette->ColorCount : 0;
   std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
   // Interlaced frames store every 8th row from 0, every 8th from 4, every 4th from 2,
   // then every 2nd from 1.
@@ -113,7 +113,7 @@ ReadResult DrawFirstFrame(const Giflib& lib, GifFileType* gif, int transparent,
         const int index = line[static_cast<std::size_t>(column)];
         if (index == transparent) continue;  // stays transparent black
         std::uint8_t* pixel = out + std::size_t(x) * 4;
-        if (index < palette_size) {
+        if (index < paletteSize) {
           const GifColorType& colour = palette->Colors[index];
           pixel[0] = colour.Blue, pixel[1] = colour.Green, pixel[2] = colour.Red;
         }

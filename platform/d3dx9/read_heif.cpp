@@ -87,7 +87,7 @@ ReadResult ReadHeif(FileBytes file) {
                                                                            heif->ContextFree);
   if (!context) return ReadError::kOutOfMemory;
   const DecodeBudget budget = BudgetForFile(file.size());
-  heif->SetMaximumImageSize(context.get(), static_cast<int>(std::min<std::uint64_t>(budget.max_pixels, INT_MAX)));
+  heif->SetMaximumImageSize(context.get(), static_cast<int>(std::min<std::uint64_t>(budget.maxPixels, INT_MAX)));
   heif_error error = heif->ReadFromMemory(context.get(), file.data(), file.size(), nullptr);
   if (error.code != heif_error_Ok) return ErrorFor(error);
   heif_image_handle* primary = nullptr;

@@ -16,12 +16,12 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr library;  // first, so libjpeg's pointer is also ours
   std::jmp_buf jump;
-  bool over_budget = false;  // the budget, not the data, stopped the decode
+  bool overBudget = false;  // the budget, not the data, stopped the decode
 };
 
 struct ProgressMonitor {
   jpeg_progress_mgr library;  // first, so libjpeg's pointer is also ours
-  std::uint64_t max_pixel_visits;
+  std::uint64_t maxPixelVisits;
 };
 
 [[noreturn]] void JumpToCleanup(j_common_ptr cinfo) {
@@ -38,15 +38,15 @@ void LimitScans(j_common_ptr cinfo) {
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
   const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
   const std::uint64_t pixels = std::uint64_t{decompress->image_width} * decompress->image_height;
-  if (std::uint64_t(decompress->input_scan_number) * pixels > monitor->max_pixel_visits) {
-    reinterpret_cast<ErrorManager*>(cinfo->err)->over_budget = true;
+  if (std::uint64_t(decompress->input_scan_number) * pixels > monitor->maxPixelVisits) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->overBudget = true;
     cinfo->err->error_exit(cinfo);
   }
 }
 
 // Why libjpeg gave up, from its last message and how far the decode had come.
-ReadError ErrorOf(const ErrorManager& errors, bool header_read) {
-  if (errors.over_budget) return ReadError::kOverBudget;
+ReadError ErrorOf(const ErrorManager& errors, bool headerRead) {
+  if (errors.overBudget) return ReadError::kOverBudget;
   switch (errors.library.msg_code) {
     case JERR_NO_BACKING_STORE:  // a buffer beyond max_memory_to_use
     case JERR_OUT_OF_MEMORY:
@@ -64,7 +64,7 @@ ReadError ErrorOf(const ErrorManager& errors, bool header_read) {
     case JERR_CONVERSION_NOTIMPL:
       return ReadError::kUnsupported;
     default:
-      return header_read ? ReadError::kCorrupt : ReadError::kBadHeader;
+      return headerRead ? ReadError::kCorrupt : ReadError::kBadHeader;
   }
 }
 
@@ -100,9 +100,9 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
 ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sink) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  ProgressMonitor progress{{}, budget.max_pixel_visits};
+  ProgressMonitor progress{{}, budget.maxPixelVisits};
   volatile ReadError refusal = ReadError::kCorrupt;
-  volatile bool header_read = false;
+  volatile bool headerRead = false;
   volatile bool stopped = false;
   D3DFORMAT format = D3DFMT_X8R8G8B8;
 
@@ -112,22 +112,22 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
   errors.library.output_message = IgnoreOutput;
   progress.library.progress_monitor = LimitScans;
   if (setjmp(errors.jump) != 0) {
-    refusal = ErrorOf(errors, header_read);
+    refusal = ErrorOf(errors, headerRead);
     goto cleanup;
   }
 
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress.library;
   // Buffers for progressive and multi-scan files (their coefficients) come out of this.
-  cinfo.mem->max_memory_to_use = static_cast<long>(budget.max_library_bytes);
+  cinfo.mem->max_memory_to_use = static_cast<long>(budget.maxLibraryBytes);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
-  header_read = true;
+  headerRead = true;
   if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) {
     refusal = ReadError::kBadSize;
     goto cleanup;
   }
-  if (std::uint64_t{cinfo.image_width} * cinfo.image_height > budget.max_pixels) {
+  if (std::uint64_t{cinfo.image_width} * cinfo.image_height > budget.maxPixels) {
     refusal = ReadError::kOverBudget;
     goto cleanup;
   }
@@ -189,7 +189,7 @@ ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink) {
 ReadResult ReadJpeg(FileBytes bytes) {
   ImageSink sink;
   const ReadOutcome outcome = ReadJpegRows(bytes, sink);
-  if (sink.out_of_memory()) return ReadError::kOutOfMemory;
+  if (sink.outOfMemory()) return ReadError::kOutOfMemory;
   if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome.error;
   return std::move(sink.image());
 }

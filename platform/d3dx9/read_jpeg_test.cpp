@@ -66,8 +66,8 @@ TEST(ReadJpegTest, RefusesAnImageAboveThePixelCapBeforeDecoding) {
 }
 
 TEST(ReadJpegTest, RefusesDataThatIsNotJpeg) {
-  const std::vector<std::uint8_t> png_start = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-  EXPECT_FALSE(ReadJpeg(png_start));
+  const std::vector<std::uint8_t> pngStart = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  EXPECT_FALSE(ReadJpeg(pngStart));
   EXPECT_FALSE(ReadJpeg(FileBytes()));
 }
 
@@ -100,18 +100,18 @@ TEST(ReadJpegTest, TruncatedFileKeepsWhatLibjpegDecoded) {
 TEST(ReadJpegTest, ScansBeyondTheBudgetAreRefused) {
   const std::vector<std::uint8_t> file =
       ReadWholeFile(SharedTestdata("jpeg/wuffs/peacock.progressive.jpeg"));
-  std::size_t last_scan = 0, frame = 0;
+  std::size_t lastScan = 0, frame = 0;
   for (std::size_t i = 0; i + 1 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) last_scan = i;
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
     if (file[i] == 0xFF && file[i + 1] == 0xC2 && frame == 0) frame = i;
   }
-  ASSERT_GT(last_scan, 0u);
+  ASSERT_GT(lastScan, 0u);
   ASSERT_GT(frame, 0u);
   ASSERT_EQ(file[file.size() - 2], 0xFF);
   ASSERT_EQ(file[file.size() - 1], 0xD9);
-  const auto with_repeats = [&](int repeats, bool enlarge) {
+  const auto withRepeats = [&](int repeats, bool enlarge) {
     std::vector<std::uint8_t> bytes(file.begin(), file.end() - 2);
-    for (int i = 0; i < repeats; ++i) bytes.insert(bytes.end(), file.begin() + last_scan, file.end() - 2);
+    for (int i = 0; i < repeats; ++i) bytes.insert(bytes.end(), file.begin() + lastScan, file.end() - 2);
     bytes.insert(bytes.end(), {0xFF, 0xD9});
     if (enlarge) {  // 2048 x 2048, within the budget's pixels but not its visits
       bytes[frame + 5] = bytes[frame + 7] = 0x08;
@@ -119,9 +119,9 @@ TEST(ReadJpegTest, ScansBeyondTheBudgetAreRefused) {
     }
     return bytes;
   };
-  EXPECT_TRUE(ReadJpeg(with_repeats(600, false)));
-  EXPECT_TRUE(ReadJpeg(with_repeats(2, true)));
-  const ReadResult refused = ReadJpeg(with_repeats(40, true));
+  EXPECT_TRUE(ReadJpeg(withRepeats(600, false)));
+  EXPECT_TRUE(ReadJpeg(withRepeats(2, true)));
+  const ReadResult refused = ReadJpeg(withRepeats(40, true));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), ReadError::kOverBudget);
 }

@@ -18,13 +18,13 @@ namespace {
 struct MemoryInput {
   FileBytes bytes;
   std::size_t position = 0;
-  bool ran_out = false;
+  bool ranOut = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
   auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
   if (length > input->bytes.size() - input->position) {
-    input->ran_out = true;
+    input->ranOut = true;
     png_error(png, "read past the end");
   }
   std::copy_n(input->bytes.begin() + input->position, length, out);
@@ -34,9 +34,9 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 [[noreturn]] void JumpToCleanup(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-D3DFORMAT FormatFor(int colour_type, bool has_trns) {
-  if ((colour_type & PNG_COLOR_MASK_ALPHA) || has_trns) return D3DFMT_A8R8G8B8;
-  if (!(colour_type & PNG_COLOR_MASK_COLOR)) return D3DFMT_L8;
+D3DFORMAT FormatFor(int colourType, bool hasTrns) {
+  if ((colourType & PNG_COLOR_MASK_ALPHA) || hasTrns) return D3DFMT_A8R8G8B8;
+  if (!(colourType & PNG_COLOR_MASK_COLOR)) return D3DFMT_L8;
   return D3DFMT_X8R8G8B8;
 }
 
@@ -75,7 +75,7 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
   // What a jump from libpng means: before the header is read, a bad header.
   volatile ReadError refusal = ReadError::kBadHeader;
   volatile bool stopped = false;
-  const std::uint64_t max_pixels = BudgetForFile(input->bytes.size()).max_pixels;
+  const std::uint64_t maxPixels = BudgetForFile(input->bytes.size()).maxPixels;
   std::uint32_t width = 0, height = 0;
   bool interlaced = false;
   if (info == nullptr) {
@@ -83,7 +83,7 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
     goto cleanup;
   }
   if (setjmp(png_jmpbuf(png)) != 0) {
-    if (input->ran_out) refusal = ReadError::kTruncated;
+    if (input->ranOut) refusal = ReadError::kTruncated;
     goto cleanup;
   }
 
@@ -95,7 +95,7 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
     goto cleanup;
   }
   if (std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) >
-      max_pixels) {
+      maxPixels) {
     refusal = ReadError::kOverBudget;
     goto cleanup;
   }
@@ -156,7 +156,7 @@ ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
 ReadResult ReadPng(FileBytes bytes) {
   ImageSink sink;
   const ReadOutcome outcome = ReadPngRows(bytes, sink);
-  if (sink.out_of_memory()) return ReadError::kOutOfMemory;
+  if (sink.outOfMemory()) return ReadError::kOutOfMemory;
   if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome.error;
   return std::move(sink.image());
 }

@@ -25,11 +25,11 @@ std::vector<std::string> SuitePngs() {
 // The format the file's own header asks for: IHDR's colour type and whether a tRNS
 // chunk is present (the suite's files are small and well formed enough to scan).
 D3DFORMAT ExpectedFormat(const std::vector<std::uint8_t>& file) {
-  const std::uint8_t colour_type = file[25];
-  bool has_trns = false;
-  for (std::size_t i = 8; i + 4 <= file.size(); ++i) has_trns |= std::memcmp(&file[i], "tRNS", 4) == 0;
-  if ((colour_type & 4) || has_trns) return D3DFMT_A8R8G8B8;
-  return colour_type == 0 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
+  const std::uint8_t colourType = file[25];
+  bool hasTrns = false;
+  for (std::size_t i = 8; i + 4 <= file.size(); ++i) hasTrns |= std::memcmp(&file[i], "tRNS", 4) == 0;
+  if ((colourType & 4) || hasTrns) return D3DFMT_A8R8G8B8;
+  return colourType == 0 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
 }
 
 class PngSuiteTest : public ::testing::TestWithParam<std::string> {};
@@ -61,8 +61,8 @@ TEST(ReadPngTest, RefusesTruncatedAndForeignData) {
     SCOPED_TRACE(size);
     EXPECT_FALSE(ReadPng(FileBytes(file.data(), size)));
   }
-  const std::vector<std::uint8_t> jpeg_start = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'};
-  EXPECT_FALSE(ReadPng(jpeg_start));
+  const std::vector<std::uint8_t> jpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'};
+  EXPECT_FALSE(ReadPng(jpegStart));
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ ReadResult ReadPpm(FileBytes file) {
   if (!reader.ReadU8(p) || !reader.ReadU8(kind) || p != 'P' || (kind != '3' && kind != '6')) {
     return ReadError::kNotThisFormat;
   }
-  std::uint8_t after_magic = 0;
-  if (!reader.PeekU8(after_magic) || (!IsSpace(after_magic) && after_magic != '#')) {
+  std::uint8_t afterMagic = 0;
+  if (!reader.PeekU8(afterMagic) || (!IsSpace(afterMagic) && afterMagic != '#')) {
     return ReadError::kNotThisFormat;
   }
   Tokens tokens(reader);
@@ -93,10 +93,10 @@ ReadResult ReadPpm(FileBytes file) {
   if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
   const std::uint64_t samples = width * height * 3;
   const bool binary = kind == '6';
-  const std::uint64_t sample_bytes = maxval > 255 ? 2 : 1;
+  const std::uint64_t sampleBytes = maxval > 255 ? 2 : 1;
   // An ASCII sample takes at least a digit and a separator (the last needs no separator).
-  const std::uint64_t least_data = binary ? samples * sample_bytes : samples * 2 - 1;
-  if (least_data > reader.remaining()) return ReadError::kTruncated;
+  const std::uint64_t leastData = binary ? samples * sampleBytes : samples * 2 - 1;
+  if (leastData > reader.remaining()) return ReadError::kTruncated;
 
   auto image = AllocateImage(width, height, D3DFMT_X8R8G8B8);
   if (!image) return ReadError::kOutOfMemory;
@@ -105,10 +105,10 @@ ReadResult ReadPpm(FileBytes file) {
     if (binary) {
       std::uint8_t byte = 0;
       std::uint16_t word = 0;
-      if (sample_bytes == 1 ? !reader.ReadU8(byte) : !reader.ReadU16BigEndian(word)) {
+      if (sampleBytes == 1 ? !reader.ReadU8(byte) : !reader.ReadU16BigEndian(word)) {
         return ReadError::kTruncated;
       }
-      value = sample_bytes == 1 ? byte : word;
+      value = sampleBytes == 1 ? byte : word;
       if (value > maxval) return ReadError::kCorrupt;
     } else if (!tokens.Number(maxval, value)) {
       return ReadError::kCorrupt;

@@ -117,19 +117,19 @@ INSTANTIATE_TEST_SUITE_P(Suites, TgaRefusedTest, ::testing::Values(
 
 // A Targa file: its 18-byte header, then the ID, colour map and image data; every field may lie.
 struct TgaLayout {
-  std::uint8_t map_type = 0;
-  std::uint8_t image_type = 2;
-  std::uint16_t map_first = 0;
-  std::uint16_t map_length = 0;
-  std::uint8_t map_bits = 0;
+  std::uint8_t mapType = 0;
+  std::uint8_t imageType = 2;
+  std::uint16_t mapFirst = 0;
+  std::uint16_t mapLength = 0;
+  std::uint8_t mapBits = 0;
   std::uint16_t width = 2;
   std::uint16_t height = 1;
-  std::uint8_t pixel_bits = 24;
+  std::uint8_t pixelBits = 24;
   std::uint8_t descriptor = 0;
   std::vector<std::uint8_t> id;
   std::vector<std::uint8_t> map;
   std::vector<std::uint8_t> data;
-  std::optional<std::uint8_t> attributes_type;  // writes a TGA 2.0 extension area and footer
+  std::optional<std::uint8_t> attributesType;  // writes a TGA 2.0 extension area and footer
 };
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -138,27 +138,27 @@ void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 std::vector<std::uint8_t> TgaFile(const TgaLayout& layout) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(layout.id.size()), layout.map_type,
-                                layout.image_type};
-  Put16(out, layout.map_first);
-  Put16(out, layout.map_length);
-  out.push_back(layout.map_bits);
+  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(layout.id.size()), layout.mapType,
+                                layout.imageType};
+  Put16(out, layout.mapFirst);
+  Put16(out, layout.mapLength);
+  out.push_back(layout.mapBits);
   Put16(out, 0);
   Put16(out, 0);
   Put16(out, layout.width);
   Put16(out, layout.height);
-  out.push_back(layout.pixel_bits);
+  out.push_back(layout.pixelBits);
   out.push_back(layout.descriptor);
   for (const auto* part : {&layout.id, &layout.map, &layout.data}) {
     out.insert(out.end(), part->begin(), part->end());
   }
-  if (layout.attributes_type) {
-    const std::size_t extension_at = out.size();
-    out.resize(extension_at + 495, 0);
-    out[extension_at] = 495 & 0xFF;
-    out[extension_at + 1] = 495 >> 8;
-    out[extension_at + 494] = *layout.attributes_type;
-    Put16(out, static_cast<std::uint32_t>(extension_at));
+  if (layout.attributesType) {
+    const std::size_t extensionAt = out.size();
+    out.resize(extensionAt + 495, 0);
+    out[extensionAt] = 495 & 0xFF;
+    out[extensionAt + 1] = 495 >> 8;
+    out[extensionAt + 494] = *layout.attributesType;
+    Put16(out, static_cast<std::uint32_t>(extensionAt));
     Put16(out, 0);
     Put16(out, 0);  // no developer area
     Put16(out, 0);
@@ -207,13 +207,13 @@ struct AlphaCase {
 
 std::ostream& operator<<(std::ostream& out, const AlphaCase& c) { return out << c.name; }
 
-TgaLayout TwoPixels(std::uint8_t bits, std::uint8_t attribute_bits, std::vector<std::uint8_t> data,
-                  std::optional<std::uint8_t> attributes_type = std::nullopt) {
+TgaLayout TwoPixels(std::uint8_t bits, std::uint8_t attributeBits, std::vector<std::uint8_t> data,
+                  std::optional<std::uint8_t> attributesType = std::nullopt) {
   TgaLayout layout;
-  layout.pixel_bits = bits;
-  layout.descriptor = attribute_bits;
+  layout.pixelBits = bits;
+  layout.descriptor = attributeBits;
   layout.data = std::move(data);
-  layout.attributes_type = attributes_type;
+  layout.attributesType = attributesType;
   return layout;
 }
 
@@ -254,13 +254,13 @@ TEST(TgaReader, SixteenBitChannelsAreBitReplicated) {
 
 TEST(TgaReader, MapIndicesCountFromTheFirstEntryAndPastTheMapAreBlack) {
   TgaLayout layout;
-  layout.map_type = 1;
-  layout.image_type = 1;
-  layout.map_first = 5;
-  layout.map_length = 1;
-  layout.map_bits = 24;
+  layout.mapType = 1;
+  layout.imageType = 1;
+  layout.mapFirst = 5;
+  layout.mapLength = 1;
+  layout.mapBits = 24;
   layout.map = {7, 8, 9};
-  layout.pixel_bits = 8;
+  layout.pixelBits = 8;
   layout.data = {5, 4};
   const auto image = ReadTga(TgaFile(layout));
   ASSERT_TRUE(image.has_value());
@@ -270,7 +270,7 @@ TEST(TgaReader, MapIndicesCountFromTheFirstEntryAndPastTheMapAreBlack) {
 
 TEST(TgaReader, RlePacketsMayMixRunsAndRawPixels) {
   TgaLayout layout = TwoPixels(8, 0, {0x80, 9, 0x01, 1, 2});  // a run of one 9, raw 1 and 2
-  layout.image_type = 11;
+  layout.imageType = 11;
   layout.width = 3;
   const auto image = ReadTga(TgaFile(layout));
   ASSERT_TRUE(image.has_value());
@@ -296,38 +296,38 @@ class TgaDefectTest : public ::testing::TestWithParam<DefectCase> {};
 TEST_P(TgaDefectTest, IsRefused) { EXPECT_FALSE(ReadTga(TgaFile(GetParam().layout)).has_value()); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TgaDefectTest, ::testing::Values(
-    DefectCase{"NoImageData", Changed([](TgaLayout& t) { t.image_type = 0; })},
-    DefectCase{"UnknownType", Changed([](TgaLayout& t) { t.image_type = 4; })},
-    DefectCase{"HuffmanType", Changed([](TgaLayout& t) { t.image_type = 32; })},
-    DefectCase{"MapTypeTwo", Changed([](TgaLayout& t) { t.map_type = 2; })},
+    DefectCase{"NoImageData", Changed([](TgaLayout& t) { t.imageType = 0; })},
+    DefectCase{"UnknownType", Changed([](TgaLayout& t) { t.imageType = 4; })},
+    DefectCase{"HuffmanType", Changed([](TgaLayout& t) { t.imageType = 32; })},
+    DefectCase{"MapTypeTwo", Changed([](TgaLayout& t) { t.mapType = 2; })},
     DefectCase{"ZeroWidth", Changed([](TgaLayout& t) { t.width = 0; })},
     DefectCase{"ZeroHeight", Changed([](TgaLayout& t) { t.height = 0; })},
-    DefectCase{"TrueColourOf8Bits", Changed([](TgaLayout& t) { t.pixel_bits = 8; })},
-    DefectCase{"GreyOf24Bits", Changed([](TgaLayout& t) { t.image_type = 3; })},
+    DefectCase{"TrueColourOf8Bits", Changed([](TgaLayout& t) { t.pixelBits = 8; })},
+    DefectCase{"GreyOf24Bits", Changed([](TgaLayout& t) { t.imageType = 3; })},
     DefectCase{"ColourMappedWithoutAMap", Changed([](TgaLayout& t) {
-      t.image_type = 1;
-      t.pixel_bits = 8;
+      t.imageType = 1;
+      t.pixelBits = 8;
     })},
     DefectCase{"MapOf8BitEntries", Changed([](TgaLayout& t) {
-      t.map_type = 1;
-      t.map_length = 1;
-      t.map_bits = 8;
+      t.mapType = 1;
+      t.mapLength = 1;
+      t.mapBits = 8;
       t.map = {0};
     })},
     DefectCase{"MapCutShort", Changed([](TgaLayout& t) {
-      t.map_type = 1;
-      t.map_length = 200;
-      t.map_bits = 24;
+      t.mapType = 1;
+      t.mapLength = 200;
+      t.mapBits = 24;
       t.data.clear();
     })},
     DefectCase{"InterleavedRows", Changed([](TgaLayout& t) { t.descriptor = 0x40; })},
     DefectCase{"PixelsCutShort", Changed([](TgaLayout& t) { t.data.pop_back(); })},
     DefectCase{"RlePacketPastTheLastPixel", Changed([](TgaLayout& t) {
-      t.image_type = 10;
+      t.imageType = 10;
       t.data = {0x84, 1, 2, 3};  // a run of five over four pixels
     })},
     DefectCase{"RleCutShort", Changed([](TgaLayout& t) {
-      t.image_type = 10;
+      t.imageType = 10;
       t.data = {0x81, 1, 2, 3, 0x01, 1, 2, 3};  // two of four pixels, then a raw packet cut short
     })}));
 

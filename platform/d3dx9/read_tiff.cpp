@@ -40,8 +40,8 @@ struct Libtiff {
     if (!library) return std::nullopt;
     Libtiff tiff{std::move(*library)};
     const SharedLibrary& l = tiff.library;
-    decltype(&::TIFFSetErrorHandler) set_error_handler = nullptr;
-    decltype(&::TIFFSetWarningHandler) set_warning_handler = nullptr;
+    decltype(&::TIFFSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&::TIFFSetWarningHandler) setWarningHandler = nullptr;
     if (!l.Bind("TIFFOpenOptionsAlloc", tiff.OptionsAlloc) ||
         !l.Bind("TIFFOpenOptionsFree", tiff.OptionsFree) ||
         !l.Bind("TIFFOpenOptionsSetMaxSingleMemAlloc", tiff.SetMaxSingleMemAlloc) ||
@@ -58,14 +58,14 @@ struct Libtiff {
         !l.Bind("TIFFRGBAImageBegin", tiff.RgbaImageBegin) ||
         !l.Bind("TIFFRGBAImageGet", tiff.RgbaImageGet) ||
         !l.Bind("TIFFRGBAImageEnd", tiff.RgbaImageEnd) ||
-        !l.Bind("TIFFSetErrorHandler", set_error_handler) ||
-        !l.Bind("TIFFSetWarningHandler", set_warning_handler)) {
+        !l.Bind("TIFFSetErrorHandler", setErrorHandler) ||
+        !l.Bind("TIFFSetWarningHandler", setWarningHandler)) {
       return std::nullopt;
     }
     // libtiff prints its errors and warnings on stderr unless its handlers are unset;
     // this copy of the library is ours alone, opened privately.
-    set_error_handler(nullptr);
-    set_warning_handler(nullptr);
+    setErrorHandler(nullptr);
+    setWarningHandler(nullptr);
     return tiff;
   }
 };
@@ -150,23 +150,23 @@ class SampleReader {
     }
   }
 
-  // Reads a block (strip or tile) `block_width` pixels wide into `buffer`, of plane
+  // Reads a block (strip or tile) `blockWidth` pixels wide into `buffer`, of plane
   // `plane`, and stores its rows at (x0, y0); rows and columns past the page are dropped.
-  bool StoreBlock(std::uint32_t x0, std::uint32_t y0, std::uint32_t block_width,
-                  std::uint32_t block_rows, int plane, tmsize_t read_bytes,
-                  std::size_t row_bytes, const std::vector<std::uint8_t>& buffer) {
-    if (read_bytes < 0) return false;
+  bool StoreBlock(std::uint32_t x0, std::uint32_t y0, std::uint32_t blockWidth,
+                  std::uint32_t blockRows, int plane, tmsize_t readBytes,
+                  std::size_t rowBytes, const std::vector<std::uint8_t>& buffer) {
+    if (readBytes < 0) return false;
     const bool planar = layout_.planar == PLANARCONFIG_SEPARATE;
-    const std::uint32_t per_pixel = planar ? 1 : layout_.samples;
-    const std::uint32_t columns = std::min(block_width, layout_.width - x0);
-    const std::uint32_t rows = std::min(block_rows, layout_.height - y0);
+    const std::uint32_t perPixel = planar ? 1 : layout_.samples;
+    const std::uint32_t columns = std::min(blockWidth, layout_.width - x0);
+    const std::uint32_t rows = std::min(blockRows, layout_.height - y0);
     const int kept = layout_.kept();
     for (std::uint32_t r = 0; r < rows; ++r) {
       std::uint8_t* dest = out_.data() + (std::size_t{y0 + r} * layout_.width + x0) * kept;
-      UnpackRow(buffer.data() + r * row_bytes, columns * per_pixel, layout_.bits,
+      UnpackRow(buffer.data() + r * rowBytes, columns * perPixel, layout_.bits,
                 [&](std::uint32_t i, std::uint32_t value) {
-                  const std::uint32_t sample = planar ? plane : i % per_pixel;
-                  const std::uint32_t pixel = planar ? i : i / per_pixel;
+                  const std::uint32_t sample = planar ? plane : i % perPixel;
+                  const std::uint32_t pixel = planar ? i : i / perPixel;
                   if (sample < static_cast<std::uint32_t>(kept)) {
                     dest[std::size_t{pixel} * kept + sample] = scale_[value];
                   }
@@ -176,15 +176,15 @@ class SampleReader {
   }
 
   // False when a strip cannot be decoded.
-  bool ReadStrips(std::uint32_t rows_per_strip) {
-    const std::size_t row_bytes = RowBytes(layout_.width);
-    std::vector<std::uint8_t> buffer(std::size_t{rows_per_strip} * row_bytes + 2);
+  bool ReadStrips(std::uint32_t rowsPerStrip) {
+    const std::size_t rowBytes = RowBytes(layout_.width);
+    std::vector<std::uint8_t> buffer(std::size_t{rowsPerStrip} * rowBytes + 2);
     for (int plane = 0; plane < Planes(); ++plane) {
-      for (std::uint32_t y = 0; y < layout_.height; y += rows_per_strip) {
+      for (std::uint32_t y = 0; y < layout_.height; y += rowsPerStrip) {
         const std::uint32_t strip = lib_.ComputeStrip(tif_, y, static_cast<std::uint16_t>(plane));
         const tmsize_t read = lib_.ReadEncodedStrip(tif_, strip, buffer.data(),
                                                     static_cast<tmsize_t>(buffer.size() - 2));
-        if (!StoreBlock(0, y, layout_.width, rows_per_strip, plane, read, row_bytes, buffer)) {
+        if (!StoreBlock(0, y, layout_.width, rowsPerStrip, plane, read, rowBytes, buffer)) {
           return false;
         }
       }
@@ -193,16 +193,16 @@ class SampleReader {
   }
 
   // False when a tile cannot be decoded.
-  bool ReadTiles(std::uint32_t tile_width, std::uint32_t tile_height) {
-    const std::size_t row_bytes = RowBytes(tile_width);
-    std::vector<std::uint8_t> buffer(std::size_t{tile_height} * row_bytes + 2);
+  bool ReadTiles(std::uint32_t tileWidth, std::uint32_t tileHeight) {
+    const std::size_t rowBytes = RowBytes(tileWidth);
+    std::vector<std::uint8_t> buffer(std::size_t{tileHeight} * rowBytes + 2);
     for (int plane = 0; plane < Planes(); ++plane) {
-      for (std::uint32_t y = 0; y < layout_.height; y += tile_height) {
-        for (std::uint32_t x = 0; x < layout_.width; x += tile_width) {
+      for (std::uint32_t y = 0; y < layout_.height; y += tileHeight) {
+        for (std::uint32_t x = 0; x < layout_.width; x += tileWidth) {
           const std::uint32_t tile = lib_.ComputeTile(tif_, x, y, 0, static_cast<std::uint16_t>(plane));
           const tmsize_t read = lib_.ReadEncodedTile(tif_, tile, buffer.data(),
                                                      static_cast<tmsize_t>(buffer.size() - 2));
-          if (!StoreBlock(x, y, tile_width, tile_height, plane, read, row_bytes, buffer)) {
+          if (!StoreBlock(x, y, tileWidth, tileHeight, plane, read, rowBytes, buffer)) {
             return false;
           }
         }
@@ -215,8 +215,8 @@ class SampleReader {
 
  private:
   std::size_t RowBytes(std::uint32_t width) const {
-    const std::uint64_t per_pixel = layout_.planar == PLANARCONFIG_SEPARATE ? 1 : layout_.samples;
-    return static_cast<std::size_t>((std::uint64_t{width} * per_pixel * layout_.bits + 7) / 8);
+    const std::uint64_t perPixel = layout_.planar == PLANARCONFIG_SEPARATE ? 1 : layout_.samples;
+    return static_cast<std::size_t>((std::uint64_t{width} * perPixel * layout_.bits + 7) / 8);
   }
 
   const Libtiff& lib_;
@@ -234,10 +234,10 @@ std::uint8_t Unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
 // The 8-bit colour of a palette entry: old files write 8-bit values in the 16-bit map.
 struct Palette {
   const std::uint16_t* channel[3] = {nullptr, nullptr, nullptr};  // red, green, blue
-  bool eight_bit = false;
+  bool eightBit = false;
   std::uint8_t Value(int c, std::uint8_t index) const {
     const std::uint16_t v = channel[c][index];
-    return eight_bit ? static_cast<std::uint8_t>(v) : static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
+    return eightBit ? static_cast<std::uint8_t>(v) : static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
   }
 };
 
@@ -312,13 +312,13 @@ std::optional<Layout> SampleLayout(const Libtiff& lib, TIFF* tif, std::uint32_t 
       return std::nullopt;
   }
   if (layout.samples < layout.colour) return std::nullopt;
-  std::uint16_t extra_count = 0;
-  std::uint16_t* extra_types = nullptr;
-  lib.GetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_types);
-  if (layout.samples > layout.colour && extra_count >= 1 && extra_types != nullptr &&
-      (extra_types[0] == EXTRASAMPLE_ASSOCALPHA || extra_types[0] == EXTRASAMPLE_UNASSALPHA)) {
+  std::uint16_t extraCount = 0;
+  std::uint16_t* extraTypes = nullptr;
+  lib.GetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+  if (layout.samples > layout.colour && extraCount >= 1 && extraTypes != nullptr &&
+      (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA)) {
     layout.alpha = true;
-    layout.associated = extra_types[0] == EXTRASAMPLE_ASSOCALPHA;
+    layout.associated = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
   }
   return layout;
 }
@@ -332,9 +332,9 @@ ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, Fi
       return ReadError::kBadHeader;
     }
     const std::size_t entries = std::size_t{1} << layout.bits;
-    palette.eight_bit = true;
+    palette.eightBit = true;
     for (int c = 0; c < 3; ++c) {
-      for (std::size_t i = 0; i < entries; ++i) palette.eight_bit &= palette.channel[c][i] < 256;
+      for (std::size_t i = 0; i < entries; ++i) palette.eightBit &= palette.channel[c][i] < 256;
     }
   }
   ReadResult result =
@@ -343,22 +343,22 @@ ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, Fi
                                                   layout.photometric == PHOTOMETRIC_MINISWHITE),
                file.size());
   if (!result) return result;
-  std::uint32_t block_width = layout.width, block_height = 0;
+  std::uint32_t blockWidth = layout.width, blockHeight = 0;
   const bool tiled = lib.IsTiled(tif) != 0;
   if (tiled) {
-    lib.GetField(tif, TIFFTAG_TILEWIDTH, &block_width);
-    lib.GetField(tif, TIFFTAG_TILELENGTH, &block_height);
+    lib.GetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
+    lib.GetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
   } else {
-    lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &block_height);
-    block_height = std::min(block_height, layout.height);
+    lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+    blockHeight = std::min(blockHeight, layout.height);
   }
-  if (block_width == 0 || block_height == 0) return ReadError::kBadHeader;
+  if (blockWidth == 0 || blockHeight == 0) return ReadError::kBadHeader;
   // Blocks past the page's edges are decoded whole: their area is the work.
-  const std::uint64_t across = (std::uint64_t{layout.width} + block_width - 1) / block_width;
-  const std::uint64_t down = (std::uint64_t{layout.height} + block_height - 1) / block_height;
+  const std::uint64_t across = (std::uint64_t{layout.width} + blockWidth - 1) / blockWidth;
+  const std::uint64_t down = (std::uint64_t{layout.height} + blockHeight - 1) / blockHeight;
   const std::uint64_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
-  if (std::uint64_t{block_width} * block_height > budget.max_pixels ||
-      across * block_width * down * block_height > budget.max_pixel_visits / planes) {
+  if (std::uint64_t{blockWidth} * blockHeight > budget.maxPixels ||
+      across * blockWidth * down * blockHeight > budget.maxPixelVisits / planes) {
     return ReadError::kOverBudget;
   }
   std::vector<std::uint8_t> samples;
@@ -366,7 +366,7 @@ ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, Fi
   try {
     samples.resize(std::size_t{layout.width} * layout.height * layout.kept());
     reader = std::make_unique<SampleReader>(lib, tif, layout, samples);
-    if (!(tiled ? reader->ReadTiles(block_width, block_height) : reader->ReadStrips(block_height))) {
+    if (!(tiled ? reader->ReadTiles(blockWidth, blockHeight) : reader->ReadStrips(blockHeight))) {
       return ReadError::kCorrupt;
     }
   } catch (const std::bad_alloc&) {
@@ -383,7 +383,7 @@ ReadResult DecodeThroughRgba(const Libtiff& lib, TIFF* tif, std::uint32_t width,
   char message[1024];
   if (lib.RgbaImageOk(tif, message) != 1) return ReadError::kUnsupported;
   const DecodeBudget budget = BudgetForFile(file.size());
-  if (std::uint64_t{width} * height > budget.max_pixels) return ReadError::kOverBudget;
+  if (std::uint64_t{width} * height > budget.maxPixels) return ReadError::kOverBudget;
   TIFFRGBAImage rgba;
   if (lib.RgbaImageBegin(&rgba, tif, 0, message) != 1) return ReadError::kUnsupported;
   const std::unique_ptr<TIFFRGBAImage, decltype(lib.RgbaImageEnd)> end(&rgba, lib.RgbaImageEnd);
@@ -425,7 +425,7 @@ ReadResult ReadTiff(FileBytes file) {
                                                                              lib->OptionsFree);
   if (!options) return ReadError::kOutOfMemory;
   lib->SetMaxSingleMemAlloc(options.get(),
-                            static_cast<tmsize_t>(BudgetForFile(file.size()).max_library_bytes));
+                            static_cast<tmsize_t>(BudgetForFile(file.size()).maxLibraryBytes));
   MemoryFile memory{file};
   const std::unique_ptr<TIFF, decltype(lib->Close)> tif(
       lib->ClientOpen("image", "r", &memory, ReadFromMemory, RefuseWrite, SeekInMemory, CloseNothing,

@@ -23,12 +23,12 @@
 #include <vector>
 
 namespace {
-std::atomic<std::size_t> largest_request{0};
+std::atomic<std::size_t> largestRequest{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-  std::size_t seen = largest_request.load(std::memory_order_relaxed);
-  while (size > seen && !largest_request.compare_exchange_weak(seen, size)) {
+  std::size_t seen = largestRequest.load(std::memory_order_relaxed);
+  while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
   }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
@@ -70,11 +70,11 @@ std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(),
 BitmapLayout Huge(std::uint16_t bits, std::uint32_t compression, std::vector<std::uint8_t> data) {
   BitmapLayout layout;
   layout.width = layout.height = 16384;
-  layout.bit_count = bits;
+  layout.bitCount = bits;
   layout.compression = compression;
   if (bits <= 8) {
     layout.palette = {{1, 2, 3, 0}};
-    layout.colours_used = 1;
+    layout.coloursUsed = 1;
   }
   layout.pixels = std::move(data);
   return layout;
@@ -140,20 +140,20 @@ std::vector<std::uint8_t> HugeProgressiveJpeg() {
 class HugeClaimTest : public ::testing::TestWithParam<HugeClaim> {};
 
 TEST_P(HugeClaimTest, IsRefusedBeforeAllocatingTheImage) {
-  largest_request = 0;
+  largestRequest = 0;
   const ReadResult result = GetParam().read(GetParam().bytes);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), GetParam().expected) << ReadErrorText(result.error());
-  EXPECT_LT(largest_request.load(), std::size_t{1} << 20);
+  EXPECT_LT(largestRequest.load(), std::size_t{1} << 20);
 }
 
 // The probe itself: an RLE bitmap that ends at once is a whole (unset) image and is allocated.
 TEST(AllocationProbe, SeesTheAllocationOfAnAcceptedImage) {
   BitmapLayout layout = Huge(8, 1, {0, 1});
   layout.width = layout.height = 1024;
-  largest_request = 0;
+  largestRequest = 0;
   ASSERT_TRUE(ReadBmp(testing::BmpFile(layout)).has_value());
-  EXPECT_GE(largest_request.load(), std::size_t{1024} * 1024 * 4);
+  EXPECT_GE(largestRequest.load(), std::size_t{1024} * 1024 * 4);
 }
 
 // The RLE cases end their data at once with an end of bitmap: a sound stream whose

@@ -15,14 +15,14 @@ bool StartsWith(FileBytes bytes, const char* prefix, std::size_t length) {
 // Integers of either byte order, read only within the bytes.
 class TiffReader {
  public:
-  TiffReader(FileBytes bytes, bool big_endian) : bytes_(bytes), big_endian_(big_endian) {}
+  TiffReader(FileBytes bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
   bool Has(std::uint64_t offset, std::uint64_t size) const {
     return offset <= bytes_.size() && size <= bytes_.size() - offset;
   }
   std::uint64_t Read(std::uint64_t offset, int size) const {
     std::uint64_t value = 0;
     for (int i = 0; i < size; ++i) {
-      const std::uint64_t byte = bytes_[offset + (big_endian_ ? i : size - 1 - i)];
+      const std::uint64_t byte = bytes_[offset + (bigEndian_ ? i : size - 1 - i)];
       value = value << 8 | byte;
     }
     return value;
@@ -30,7 +30,7 @@ class TiffReader {
 
  private:
   FileBytes bytes_;
-  bool big_endian_;
+  bool bigEndian_;
 };
 
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
@@ -96,23 +96,23 @@ Orientation TiffOrientation(FileBytes tiff) {
   if (StartsWith(tiff, "Exif\0\0", 6)) tiff = tiff.subspan(6);
   if (!IsTiff(tiff) || tiff.size() < 8) return Orientation::kNormal;
   const TiffReader in(tiff, tiff[0] == 'M');
-  const bool big_tiff = in.Read(2, 2) == 43;
+  const bool bigTiff = in.Read(2, 2) == 43;
   // Classic TIFF: 2-byte entry count, 12-byte entries with a 4-byte value field;
   // BigTIFF: 8-byte count, 20-byte entries, 8-byte fields.
-  const int count_size = big_tiff ? 8 : 2;
-  const int field_size = big_tiff ? 8 : 4;
-  const std::uint64_t entry_size = 4 + 2 * std::uint64_t(field_size);
-  const std::uint64_t header = big_tiff ? 16 : 8;
+  const int countSize = bigTiff ? 8 : 2;
+  const int fieldSize = bigTiff ? 8 : 4;
+  const std::uint64_t entrySize = 4 + 2 * std::uint64_t(fieldSize);
+  const std::uint64_t header = bigTiff ? 16 : 8;
   if (!in.Has(0, header)) return Orientation::kNormal;
-  const std::uint64_t ifd = in.Read(big_tiff ? 8 : 4, field_size);
-  if (!in.Has(ifd, count_size)) return Orientation::kNormal;
-  const std::uint64_t entries = in.Read(ifd, count_size);
+  const std::uint64_t ifd = in.Read(bigTiff ? 8 : 4, fieldSize);
+  if (!in.Has(ifd, countSize)) return Orientation::kNormal;
+  const std::uint64_t entries = in.Read(ifd, countSize);
   for (std::uint64_t i = 0; i < entries; ++i) {
-    const std::uint64_t entry = ifd + count_size + i * entry_size;
-    if (!in.Has(entry, entry_size)) break;
+    const std::uint64_t entry = ifd + countSize + i * entrySize;
+    if (!in.Has(entry, entrySize)) break;
     if (in.Read(entry, 2) == kOrientationTag && in.Read(entry + 2, 2) == kShortType &&
-        in.Read(entry + 4, field_size) == 1) {
-      return OrientationFromTag(static_cast<std::uint32_t>(in.Read(entry + 4 + field_size, 2)));
+        in.Read(entry + 4, fieldSize) == 1) {
+      return OrientationFromTag(static_cast<std::uint32_t>(in.Read(entry + 4 + fieldSize, 2)));
     }
   }
   return Orientation::kNormal;

@@ -16,22 +16,22 @@ std::uint32_t RoundUpToPowerOfTwo(std::uint32_t value) {
 
 }  // namespace
 
-FilterTable MakeTriangleTable(std::uint32_t source_size, std::uint32_t destination_size) {
-  const double scale = static_cast<double>(source_size) / destination_size;
+FilterTable MakeTriangleTable(std::uint32_t sourceSize, std::uint32_t destinationSize) {
+  const double scale = static_cast<double>(sourceSize) / destinationSize;
   const double radius = std::max(1.0, scale);
   FilterTable table;
-  table.taps = static_cast<std::uint32_t>(std::min<double>(std::ceil(2 * radius) + 1, source_size));
-  table.first.resize(destination_size);
-  table.count.resize(destination_size);
-  table.weights.assign(std::size_t{destination_size} * table.taps, 0.0f);
+  table.taps = static_cast<std::uint32_t>(std::min<double>(std::ceil(2 * radius) + 1, sourceSize));
+  table.first.resize(destinationSize);
+  table.count.resize(destinationSize);
+  table.weights.assign(std::size_t{destinationSize} * table.taps, 0.0f);
   std::vector<double> accumulated(table.taps);
-  for (std::uint32_t out = 0; out < destination_size; ++out) {
+  for (std::uint32_t out = 0; out < destinationSize; ++out) {
     const double centre = (out + 0.5) * scale - 0.5;  // in source pixel coordinates
     const auto lowest = static_cast<std::int64_t>(std::floor(centre - radius)) + 1;
     const auto highest = static_cast<std::int64_t>(std::ceil(centre + radius)) - 1;
-    const auto last_index = static_cast<std::int64_t>(source_size) - 1;
-    const std::int64_t first = std::clamp<std::int64_t>(lowest, 0, last_index);
-    const std::int64_t last = std::clamp<std::int64_t>(highest, 0, last_index);
+    const auto lastIndex = static_cast<std::int64_t>(sourceSize) - 1;
+    const std::int64_t first = std::clamp<std::int64_t>(lowest, 0, lastIndex);
+    const std::int64_t last = std::clamp<std::int64_t>(highest, 0, lastIndex);
     std::fill(accumulated.begin(), accumulated.end(), 0.0);
     double total = 0;
     for (std::int64_t i = lowest; i <= highest; ++i) {
@@ -80,10 +80,10 @@ TextureLimits DeviceTextureLimits() {
 TextureSize ChooseTextureSize(std::uint32_t width, std::uint32_t height,
                               const TextureLimits& limits) {
   TextureSize size{RoundUpToPowerOfTwo(width), RoundUpToPowerOfTwo(height)};
-  while (size.width > limits.max_width) size.width /= 2;
-  while (size.height > limits.max_height) size.height /= 2;
-  while (size.width / size.height > limits.max_aspect_ratio) size.width /= 2;
-  while (size.height / size.width > limits.max_aspect_ratio) size.height /= 2;
+  while (size.width > limits.maxWidth) size.width /= 2;
+  while (size.height > limits.maxHeight) size.height /= 2;
+  while (size.width / size.height > limits.maxAspectRatio) size.width /= 2;
+  while (size.height / size.width > limits.maxAspectRatio) size.height /= 2;
   return size;
 }
 
@@ -94,32 +94,32 @@ DecodedImage ResampleTriangle(const DecodedImage& source, std::uint32_t width,
 
   // Horizontally filtered source rows, kept in a ring: the run of source rows each
   // destination row reads only moves forward, so each is filtered once.
-  const std::uint32_t ring_size = rows.taps;
-  const std::size_t filtered_stride = std::size_t{width} * 4;
-  std::vector<float> ring(filtered_stride * ring_size);
-  std::vector<std::int64_t> ring_row(ring_size, -1);
-  const std::size_t source_stride = std::size_t{source.width} * 4;
+  const std::uint32_t ringSize = rows.taps;
+  const std::size_t filteredStride = std::size_t{width} * 4;
+  std::vector<float> ring(filteredStride * ringSize);
+  std::vector<std::int64_t> ringRow(ringSize, -1);
+  const std::size_t sourceStride = std::size_t{source.width} * 4;
 
   DecodedImage result;
   result.width = width;
   result.height = height;
   result.format = source.format;
-  result.bgra.resize(filtered_stride * height);
-  std::vector<float> sum(filtered_stride);
+  result.bgra.resize(filteredStride * height);
+  std::vector<float> sum(filteredStride);
   for (std::uint32_t y = 0; y < height; ++y) {
     const float* weight = &rows.weights[std::size_t{y} * rows.taps];
     std::fill(sum.begin(), sum.end(), 0.0f);
     for (std::uint32_t k = 0; k < rows.count[y]; ++k) {
       const std::uint32_t row = rows.first[y] + k;
-      float* filtered = &ring[(row % ring_size) * filtered_stride];
-      if (ring_row[row % ring_size] != row) {
-        FilterRow(&source.bgra[row * source_stride], columns, filtered);
-        ring_row[row % ring_size] = row;
+      float* filtered = &ring[(row % ringSize) * filteredStride];
+      if (ringRow[row % ringSize] != row) {
+        FilterRow(&source.bgra[row * sourceStride], columns, filtered);
+        ringRow[row % ringSize] = row;
       }
-      for (std::size_t i = 0; i < filtered_stride; ++i) sum[i] += weight[k] * filtered[i];
+      for (std::size_t i = 0; i < filteredStride; ++i) sum[i] += weight[k] * filtered[i];
     }
-    std::uint8_t* out = &result.bgra[y * filtered_stride];
-    for (std::size_t i = 0; i < filtered_stride; ++i) out[i] = RoundToByte(sum[i]);
+    std::uint8_t* out = &result.bgra[y * filteredStride];
+    for (std::size_t i = 0; i < filteredStride; ++i) out[i] = RoundToByte(sum[i]);
   }
   return result;
 }

@@ -15,9 +15,9 @@ struct TextureSize {
 
 // What the device accepts: largest width and height, largest ratio of long to short side.
 struct TextureLimits {
-  std::uint32_t max_width = 0;
-  std::uint32_t max_height = 0;
-  std::uint32_t max_aspect_ratio = 0;
+  std::uint32_t maxWidth = 0;
+  std::uint32_t maxHeight = 0;
+  std::uint32_t maxAspectRatio = 0;
 };
 
 // For each destination index, the contiguous run of source indices it reads and their
@@ -29,9 +29,9 @@ struct FilterTable {
   std::uint32_t taps = 0;
 };
 
-// The triangle filter from source_size samples onto destination_size (both >= 1): radius
+// The triangle filter from sourceSize samples onto destinationSize (both >= 1): radius
 // one source pixel when enlarging, the reduction when shrinking; border pixels repeat.
-FilterTable MakeTriangleTable(std::uint32_t source_size, std::uint32_t destination_size);
+FilterTable MakeTriangleTable(std::uint32_t sourceSize, std::uint32_t destinationSize);
 
 // The device's own limits, from its stated constants.
 TextureLimits DeviceTextureLimits();

@@ -31,7 +31,7 @@ std::uint8_t At(const DecodedImage& image, std::int64_t x, std::int64_t y, int c
 struct SizeCase {
   std::uint32_t width, height;
   TextureLimits limits;
-  std::uint32_t expected_width, expected_height;
+  std::uint32_t expectedWidth, expectedHeight;
 };
 
 class ChooseTextureSizeTest : public ::testing::TestWithParam<SizeCase> {};
@@ -39,8 +39,8 @@ class ChooseTextureSizeTest : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(ChooseTextureSizeTest, RoundsEachSideUpThenKeepsWithinTheLimits) {
   const SizeCase& c = GetParam();
   const TextureSize size = ChooseTextureSize(c.width, c.height, c.limits);
-  EXPECT_EQ(size.width, c.expected_width);
-  EXPECT_EQ(size.height, c.expected_height);
+  EXPECT_EQ(size.width, c.expectedWidth);
+  EXPECT_EQ(size.height, c.expectedHeight);
 }
 
 constexpr TextureLimits kDevice{4096, 4096, 4096};
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChooseTextureSizeTest,
 
 TEST(DeviceTextureLimitsTest, AreTheDevicesStatedLimits) {
   const TextureLimits limits = DeviceTextureLimits();
-  EXPECT_EQ(limits.max_width, 4096u);
-  EXPECT_EQ(limits.max_height, 4096u);
+  EXPECT_EQ(limits.maxWidth, 4096u);
+  EXPECT_EQ(limits.maxHeight, 4096u);
 }
 
 TEST(ResampleTriangleTest, KeepsAConstantImageConstant) {
@@ -88,12 +88,12 @@ TEST(ResampleTriangleTest, DoublingMatchesTheTentFilterInDoublePrecision) {
   };
   for (std::uint32_t y = 0; y < 6; ++y) {
     for (std::uint32_t x = 0; x < 10; ++x) {
-      const auto [near_x, far_x] = taps(x);
-      const auto [near_y, far_y] = taps(y);
+      const auto [nearX, farX] = taps(x);
+      const auto [nearY, farY] = taps(y);
       for (int c = 0; c < 4; ++c) {
-        const double row_near = 0.75 * At(source, near_x, near_y, c) + 0.25 * At(source, far_x, near_y, c);
-        const double row_far = 0.75 * At(source, near_x, far_y, c) + 0.25 * At(source, far_x, far_y, c);
-        const double expected = 0.75 * row_near + 0.25 * row_far;
+        const double rowNear = 0.75 * At(source, nearX, nearY, c) + 0.25 * At(source, farX, nearY, c);
+        const double rowFar = 0.75 * At(source, nearX, farY, c) + 0.25 * At(source, farX, farY, c);
+        const double expected = 0.75 * rowNear + 0.25 * rowFar;
         EXPECT_NEAR(out.bgra[(y * 10 + x) * 4 + c], expected, 0.5 + 1e-3) << x << "," << y << "," << c;
       }
     }

@@ -14,17 +14,17 @@ namespace d3dx9 {
 
 class RowQueue {
  public:
-  // A chunk of rows ready for the consumer; `count` rows of `row_bytes` each.
+  // A chunk of rows ready for the consumer; `count` rows of `rowBytes` each.
   struct Chunk {
     const std::uint8_t* rows = nullptr;
     std::uint32_t count = 0;
   };
 
-  // Room for `chunks` chunks of `rows_per_chunk` rows of `row_bytes` bytes. Allocates
+  // Room for `chunks` chunks of `rowsPerChunk` rows of `rowBytes` bytes. Allocates
   // all its memory here; throws std::bad_alloc.
-  RowQueue(std::size_t row_bytes, std::uint32_t rows_per_chunk, std::uint32_t chunks);
+  RowQueue(std::size_t rowBytes, std::uint32_t rowsPerChunk, std::uint32_t chunks);
 
-  std::size_t row_bytes() const noexcept { return row_bytes_; }
+  std::size_t rowBytes() const noexcept { return rowBytes_; }
 
   // Producer: memory for the next row, waiting for a free chunk when all are full;
   // nullptr once the queue is closed.
@@ -47,8 +47,8 @@ class RowQueue {
   // Hands the producer's chunk to the consumer; `last` ends the rows.
   void Publish(bool last) noexcept;
 
-  std::size_t row_bytes_;
-  std::uint32_t rows_per_chunk_;
+  std::size_t rowBytes_;
+  std::uint32_t rowsPerChunk_;
   std::uint32_t chunks_;
   platform::PageMemory memory_;  // every chunk is written, so faulted in at once
   std::vector<std::uint32_t> counts_;  // rows in each ready chunk
@@ -58,8 +58,8 @@ class RowQueue {
   std::uint32_t ready_ = 0;     // chunks filled and not yet released
   std::uint32_t produced_ = 0;  // chunks handed to the consumer, ever
   std::uint32_t taken_ = 0;     // chunks taken by the consumer, ever
-  std::uint32_t filling_rows_ = 0;  // rows in the producer's current chunk
-  bool have_chunk_ = false;         // the producer holds a free chunk
+  std::uint32_t fillingRows_ = 0;  // rows in the producer's current chunk
+  bool haveChunk_ = false;         // the producer holds a free chunk
   bool finished_ = false;
   bool closed_ = false;
 };

@@ -79,17 +79,17 @@ void SumTexels(const float* const* rows, const float* weight, std::uint32_t coun
 
 }  // namespace
 
-RowResampler::RowResampler(std::uint32_t source_width, std::uint32_t source_height,
+RowResampler::RowResampler(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
                            std::uint32_t width, std::uint32_t height, RowOutput output)
-    : columns_(MakeTriangleTable(source_width, width)),
-      rows_(MakeTriangleTable(source_height, height)),
+    : columns_(MakeTriangleTable(sourceWidth, width)),
+      rows_(MakeTriangleTable(sourceHeight, height)),
       output_(std::move(output)),
-      filtered_stride_(std::size_t{width} * 4),
-      source_width_(source_width),
-      source_((std::size_t{source_width} + columns_.taps) * 4),  // zeros past the end
-      ring_(filtered_stride_ * rows_.taps),
-      filtered_rows_(rows_.taps),
-      out_(filtered_stride_) {}
+      filteredStride_(std::size_t{width} * 4),
+      sourceWidth_(sourceWidth),
+      source_((std::size_t{sourceWidth} + columns_.taps) * 4),  // zeros past the end
+      ring_(filteredStride_ * rows_.taps),
+      filteredRows_(rows_.taps),
+      out_(filteredStride_) {}
 
 // Each channel is its own sum over the taps in order, as ResampleTriangle's FilterRow
 // does; a texel's four channels are one vector, so they are summed together. Every
@@ -111,7 +111,7 @@ void FilterTexels(const FilterTable& table, std::uint32_t run, const float* sour
 }  // namespace
 
 void RowResampler::FilterRow(const std::uint8_t* row, float* filtered) {
-  std::copy(row, row + source_width_ * 4, source_.begin());
+  std::copy(row, row + sourceWidth_ * 4, source_.begin());
   switch (columns_.taps) {
     case 2:
       return FilterTexels<2>(columns_, 2, source_.data(), filtered);
@@ -127,25 +127,25 @@ void RowResampler::FilterRow(const std::uint8_t* row, float* filtered) {
 // Each value is summed over the taps in order from 0, then rounded.
 void RowResampler::EmitRow(std::uint32_t y) {
   const float* weight = &rows_.weights[std::size_t{y} * rows_.taps];
-  const float** filtered = filtered_rows_.data();
+  const float** filtered = filteredRows_.data();
   const std::uint32_t count = rows_.count[y];
   for (std::uint32_t k = 0; k < count; ++k) {
-    filtered[k] = &ring_[((rows_.first[y] + k) % rows_.taps) * filtered_stride_];
+    filtered[k] = &ring_[((rows_.first[y] + k) % rows_.taps) * filteredStride_];
   }
   std::size_t i = 0;
-  for (; i + 16 <= filtered_stride_; i += 16) SumTexels<4>(filtered, weight, count, i, out_.data());
-  for (; i < filtered_stride_; i += 4) SumTexels<1>(filtered, weight, count, i, out_.data());
+  for (; i + 16 <= filteredStride_; i += 16) SumTexels<4>(filtered, weight, count, i, out_.data());
+  for (; i < filteredStride_; i += 4) SumTexels<1>(filtered, weight, count, i, out_.data());
   output_(y, out_.data());
 }
 
 void RowResampler::PushRow(const std::uint8_t* row) {
-  const std::uint32_t index = rows_in_++;
-  FilterRow(row, &ring_[(index % rows_.taps) * filtered_stride_]);
+  const std::uint32_t index = rowsIn_++;
+  FilterRow(row, &ring_[(index % rows_.taps) * filteredStride_]);
   // Rows that read nothing below this one are complete; the ring still holds every row
   // they read, since no destination row reads more than `taps` rows.
-  while (rows_out_ < rows_.first.size() &&
-         rows_.first[rows_out_] + rows_.count[rows_out_] <= rows_in_) {
-    EmitRow(rows_out_++);
+  while (rowsOut_ < rows_.first.size() &&
+         rows_.first[rowsOut_] + rows_.count[rowsOut_] <= rowsIn_) {
+    EmitRow(rowsOut_++);
   }
 }
 

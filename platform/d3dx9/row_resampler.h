@@ -18,12 +18,12 @@ class RowResampler {
   // the call returns.
   using RowOutput = std::function<void(std::uint32_t y, const std::uint8_t* bgra)>;
 
-  // From source_width x source_height onto width x height (all >= 1). Allocates all its
+  // From sourceWidth x sourceHeight onto width x height (all >= 1). Allocates all its
   // memory here; throws std::bad_alloc.
-  RowResampler(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
+  RowResampler(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t width,
                std::uint32_t height, RowOutput output);
 
-  // The next source row, BGRA8 of source_width texels, top first; sends every
+  // The next source row, BGRA8 of sourceWidth texels, top first; sends every
   // destination row it completes. Allocates nothing.
   void PushRow(const std::uint8_t* row);
 
@@ -34,14 +34,14 @@ class RowResampler {
   FilterTable columns_;
   FilterTable rows_;
   RowOutput output_;
-  std::size_t filtered_stride_;
-  std::size_t source_width_;
+  std::size_t filteredStride_;
+  std::size_t sourceWidth_;
   std::vector<float> source_;  // the row being filtered, as floats, then `taps` zero texels
   std::vector<float> ring_;    // the last rows_.taps filtered rows, row r at r % taps
-  std::vector<const float*> filtered_rows_;  // the ring rows one destination row reads
+  std::vector<const float*> filteredRows_;  // the ring rows one destination row reads
   std::vector<std::uint8_t> out_;
-  std::uint32_t rows_in_ = 0;
-  std::uint32_t rows_out_ = 0;
+  std::uint32_t rowsIn_ = 0;
+  std::uint32_t rowsOut_ = 0;
 };
 
 }  // namespace d3dx9

@@ -8,11 +8,11 @@ namespace d3dx9 {
 namespace {
 
 struct ResizeCase {
-  std::uint32_t source_width, source_height, width, height;
+  std::uint32_t sourceWidth, sourceHeight, width, height;
 };
 
 std::ostream& operator<<(std::ostream& out, const ResizeCase& c) {
-  return out << c.source_width << "x" << c.source_height << " to " << c.width << "x" << c.height;
+  return out << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height;
 }
 
 class RowResamplerTest : public ::testing::TestWithParam<ResizeCase> {};
@@ -21,23 +21,23 @@ class RowResamplerTest : public ::testing::TestWithParam<ResizeCase> {};
 TEST_P(RowResamplerTest, GivesTheWholeImageResampleByteForByte) {
   const ResizeCase& c = GetParam();
   DecodedImage source;
-  source.width = c.source_width;
-  source.height = c.source_height;
-  source.bgra.resize(std::size_t{c.source_width} * c.source_height * 4);
-  std::mt19937 random(c.source_width * 131 + c.source_height);
+  source.width = c.sourceWidth;
+  source.height = c.sourceHeight;
+  source.bgra.resize(std::size_t{c.sourceWidth} * c.sourceHeight * 4);
+  std::mt19937 random(c.sourceWidth * 131 + c.sourceHeight);
   for (std::uint8_t& byte : source.bgra) byte = static_cast<std::uint8_t>(random());
   const DecodedImage expected = ResampleTriangle(source, c.width, c.height);
 
   std::vector<std::uint8_t> got;
-  std::uint32_t next_row = 0;
-  RowResampler resampler(c.source_width, c.source_height, c.width, c.height,
+  std::uint32_t nextRow = 0;
+  RowResampler resampler(c.sourceWidth, c.sourceHeight, c.width, c.height,
                          [&](std::uint32_t y, const std::uint8_t* bgra) {
-                           EXPECT_EQ(y, next_row++);
+                           EXPECT_EQ(y, nextRow++);
                            got.insert(got.end(), bgra, bgra + std::size_t{c.width} * 4);
                          });
-  const std::size_t stride = std::size_t{c.source_width} * 4;
-  for (std::uint32_t y = 0; y < c.source_height; ++y) resampler.PushRow(&source.bgra[y * stride]);
-  EXPECT_EQ(next_row, c.height);
+  const std::size_t stride = std::size_t{c.sourceWidth} * 4;
+  for (std::uint32_t y = 0; y < c.sourceHeight; ++y) resampler.PushRow(&source.bgra[y * stride]);
+  EXPECT_EQ(nextRow, c.height);
   EXPECT_TRUE(got == expected.bgra);
 }
 

@@ -15,7 +15,7 @@ namespace d3dx9 {
 struct TextureLevels {
   D3DFORMAT format = D3DFMT_X8R8G8B8;
   std::vector<DecodedImage> levels;
-  bool top_resampled = false;  // false when the image already had the texture's size
+  bool topResampled = false;  // false when the image already had the texture's size
 };
 
 // The texture for `image` within `limits`: the image resampled onto the power-of-two top

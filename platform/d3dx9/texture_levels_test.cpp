@@ -22,7 +22,7 @@ DecodedImage Gradient(std::uint32_t width, std::uint32_t height, D3DFORMAT forma
 TEST(TextureLevelsTest, A300By200ImageMakesA512By256TextureWithItsFullChain) {
   const TextureLevels texture = BuildTextureLevels(Gradient(300, 200, D3DFMT_L8), DeviceTextureLimits());
   EXPECT_EQ(texture.format, D3DFMT_L8);
-  EXPECT_TRUE(texture.top_resampled);
+  EXPECT_TRUE(texture.topResampled);
   ASSERT_EQ(texture.levels.size(), 10u);
   EXPECT_EQ(texture.levels[0].width, 512u);
   EXPECT_EQ(texture.levels[0].height, 256u);
@@ -34,7 +34,7 @@ TEST(TextureLevelsTest, A300By200ImageMakesA512By256TextureWithItsFullChain) {
 TEST(TextureLevelsTest, AnImageOfTheTextureSizeIsCopiedUnchanged) {
   const DecodedImage image = Gradient(64, 16, D3DFMT_X1R5G5B5);
   const TextureLevels texture = BuildTextureLevels(image, DeviceTextureLimits());
-  EXPECT_FALSE(texture.top_resampled);
+  EXPECT_FALSE(texture.topResampled);
   ASSERT_EQ(texture.levels.size(), 7u);
   EXPECT_EQ(texture.levels[0].bgra, image.bgra);
   EXPECT_EQ(DitherFor(texture, 0), Dither::kNone);

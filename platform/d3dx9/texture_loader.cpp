@@ -64,12 +64,12 @@ HRESULT DeferLowerLevels(IDirect3DTexture9* texture) {
   auto* ours = dynamic_cast<d3d9::Texture*>(texture);
   D3DSURFACE_DESC desc{};
   if (ours == nullptr || FAILED(texture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
-  const std::size_t texel_bytes = LoaderBytesPerTexel(desc.Format);
-  ours->DeferLowerLevels([texel_bytes](const d3d9::Surface& above, d3d9::Surface& level) {
+  const std::size_t texelBytes = LoaderBytesPerTexel(desc.Format);
+  ours->DeferLowerLevels([texelBytes](const d3d9::Surface& above, d3d9::Surface& level) {
     const d3d9::pipeline::TextureLevel from = above.AsTextureLevel();
     HalveTexelBytes(from.bits, static_cast<std::size_t>(from.pitchBytes),
                     static_cast<std::uint32_t>(from.width), static_cast<std::uint32_t>(from.height),
-                    texel_bytes, level.Bits(), static_cast<std::size_t>(level.Pitch()));
+                    texelBytes, level.Bits(), static_cast<std::size_t>(level.Pitch()));
   });
   return D3D_OK;
 }
@@ -78,11 +78,11 @@ HRESULT DeferLowerLevels(IDirect3DTexture9* texture) {
 void SayWhy(std::string_view reason) { win32::SetLastErrorWithReason(ERROR_INVALID_DATA, reason); }
 
 HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
-                              IDirect3DTexture9** texture_out) {
+                              IDirect3DTexture9** textureOut) {
   const ImageFile file(path);
   switch (file.status()) {
     case ImageFile::Status::kUnreadable:
-      win32::SetLastErrorFromErrno(file.system_error());
+      win32::SetLastErrorFromErrno(file.systemError());
       return D3DXERR_INVALIDDATA;
     case ImageFile::Status::kNotRegular:
       SayWhy("not a regular file");
@@ -107,11 +107,11 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
   }
   TexturePointer texture;
   if (const HRESULT finished = stream.Finish(&texture); FAILED(finished)) return finished;
-  const HRESULT result = stream.whole_image()
-                             ? CreateFromWholeImage(device, std::move(*stream.whole_image()), &texture)
+  const HRESULT result = stream.wholeImage()
+                             ? CreateFromWholeImage(device, std::move(*stream.wholeImage()), &texture)
                              : DeferLowerLevels(texture.get());
   if (FAILED(result)) return result;
-  *texture_out = texture.release();
+  *textureOut = texture.release();
   return D3D_OK;
 }
 

@@ -136,11 +136,11 @@ TEST_P(TextureLoaderFailureTest, FailsWithTheKitsCodeAndLeavesTheVariableAlone) 
   const FailureCase& c = GetParam();
   const TempFile file(c.name, c.contents);
   const std::filesystem::path path = c.exists ? file.path() : file.path().parent_path() / "absent.png";
-  const int objects_before = platform_testing::LiveDirect3DObjects();
+  const int objectsBefore = platform_testing::LiveDirect3DObjects();
   EXPECT_EQ(Load(path), c.expected);
   EXPECT_EQ(LastErrorWords(), c.reason);
   EXPECT_EQ(texture_, kUntouched);
-  EXPECT_EQ(platform_testing::LiveDirect3DObjects(), objects_before);  // no texture left behind
+  EXPECT_EQ(platform_testing::LiveDirect3DObjects(), objectsBefore);  // no texture left behind
 }
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -269,9 +269,9 @@ class SuiteLoadTest : public TextureLoaderTest, public ::testing::WithParamInter
 
 TEST_P(SuiteLoadTest, LoadsLikeTheReferenceDecoderOrFailsCleanly) {
   const auto path = SharedTestdata(GetParam());
-  const bool is_png = path.extension() == ".png";
+  const bool isPng = path.extension() == ".png";
   const std::optional<testing::RgbaPixels> reference =
-      is_png ? (path.filename().string()[0] == 'x' ? std::nullopt : testing::DecodeWithPillow(path))
+      isPng ? (path.filename().string()[0] == 'x' ? std::nullopt : testing::DecodeWithPillow(path))
              : testing::DecodeWithDjpeg(path);
   const HRESULT result = Load(path);
   if (!reference) {
@@ -282,7 +282,7 @@ TEST_P(SuiteLoadTest, LoadsLikeTheReferenceDecoderOrFailsCleanly) {
   ASSERT_EQ(result, D3D_OK);
   ExpectFullChain();
   if (IsPowerOfTwo(reference->width) && IsPowerOfTwo(reference->height)) {
-    EXPECT_LE(MaxChannelDifference(ReadTopLevel(texture_), *reference), is_png ? 1 : 2);
+    EXPECT_LE(MaxChannelDifference(ReadTopLevel(texture_), *reference), isPng ? 1 : 2);
   }
 }
 
@@ -306,7 +306,7 @@ void ExpectLevelsOfTheWholeImageWay(IDirect3DTexture9* texture, const std::files
   ASSERT_TRUE(image.has_value());
   const TextureLevels expected = BuildTextureLevels(std::move(*image), DeviceTextureLimits());
   ASSERT_EQ(texture->GetLevelCount(), expected.levels.size());
-  const std::size_t texel_bytes = LoaderBytesPerTexel(expected.format);
+  const std::size_t texelBytes = LoaderBytesPerTexel(expected.format);
   for (std::size_t index = 0; index < expected.levels.size(); ++index) {
     const DecodedImage& level = expected.levels[index];
     D3DSURFACE_DESC desc{};
@@ -321,7 +321,7 @@ void ExpectLevelsOfTheWholeImageWay(IDirect3DTexture9* texture, const std::files
     ConvertLevel(level, expected.format, DitherFor(expected, index), want.data(), pitch);
     const auto* got = static_cast<const std::uint8_t*>(locked.pBits);
     for (std::uint32_t y = 0; y < level.height; ++y) {
-      ASSERT_EQ(std::memcmp(got + y * pitch, &want[y * pitch], level.width * texel_bytes), 0)
+      ASSERT_EQ(std::memcmp(got + y * pitch, &want[y * pitch], level.width * texelBytes), 0)
           << "level " << index << " row " << y;
     }
     ASSERT_EQ(texture->UnlockRect(static_cast<UINT>(index)), D3D_OK);
@@ -353,7 +353,7 @@ struct NoiseCase {
   const char* name;  // file name; the extension picks the format
   const char* mode;  // Pillow's mode
   int width, height;
-  const char* save_options;
+  const char* saveOptions;
 };
 
 std::ostream& operator<<(std::ostream& out, const NoiseCase& c) { return out << c.name; }
@@ -373,10 +373,10 @@ TEST_P(NoiseLevelsTest, EveryLevelIsWhatTheWholeImageWayMakes) {
       "im = Image.fromarray(px[:, :, 0] if bands == 1 else px, 'L' if mode == 'P' else mode)\n"
       "if mode == 'P': im = im.convert('P')\n"
       "im.save(sys.argv[1], **eval('dict(' + sys.argv[5] + ')'))\n";
-  const TempFile script_file("noise.py", std::vector<std::uint8_t>(script.begin(), script.end()));
-  const std::string command = "/usr/bin/python3 " + testing::Quoted(script_file.path()) + " " +
+  const TempFile scriptFile("noise.py", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = "/usr/bin/python3 " + testing::Quoted(scriptFile.path()) + " " +
                               testing::Quoted(file.path()) + " " + std::to_string(c.width) + " " +
-                              std::to_string(c.height) + " " + c.mode + " \"" + c.save_options + "\"";
+                              std::to_string(c.height) + " " + c.mode + " \"" + c.saveOptions + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_EQ(Load(file.path()), D3D_OK);
   ExpectLevelsOfTheWholeImageWay(texture_, file.path());

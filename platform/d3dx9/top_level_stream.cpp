@@ -28,9 +28,9 @@ bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT 
   Stop();
   whole_.reset();
   collecting_ = false;
-  const std::size_t texel_bytes = LoaderBytesPerTexel(format);
-  if (texel_bytes == 0) return Fail(D3DXERR_INVALIDDATA);
-  if (texel_bytes == 2) {
+  const std::size_t texelBytes = LoaderBytesPerTexel(format);
+  if (texelBytes == 0) return Fail(D3DXERR_INVALIDDATA);
+  if (texelBytes == 2) {
     collecting_ = true;
     return collect_.Begin(width, height, format) || Fail(E_OUTOFMEMORY);
   }
@@ -49,9 +49,9 @@ bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT 
   format_ = format;
   dither_ = resampled ? Dither::kOrdered4x4 : Dither::kNone;
   width_ = size.width;
-  level_bits_ = static_cast<std::uint8_t*>(locked.pBits);
-  level_pitch_ = static_cast<std::size_t>(locked.Pitch);
-  next_row_ = 0;
+  levelBits_ = static_cast<std::uint8_t*>(locked.pBits);
+  levelPitch_ = static_cast<std::size_t>(locked.Pitch);
+  nextRow_ = 0;
   try {
     if (resampled) {
       resampler_.emplace(width, height, size.width, size.height,
@@ -104,11 +104,11 @@ HRESULT TopLevelStream::Finish(TexturePointer* texture) {
 void TopLevelStream::Consume() noexcept {
   for (RowQueue::Chunk chunk = queue_->Take(); chunk.count != 0; chunk = queue_->Take()) {
     for (std::uint32_t i = 0; i < chunk.count; ++i) {
-      const std::uint8_t* row = chunk.rows + i * queue_->row_bytes();
+      const std::uint8_t* row = chunk.rows + i * queue_->rowBytes();
       if (resampler_) {
         resampler_->PushRow(row);
       } else {
-        WriteRow(next_row_++, row);
+        WriteRow(nextRow_++, row);
       }
     }
     queue_->Release();
@@ -116,7 +116,7 @@ void TopLevelStream::Consume() noexcept {
 }
 
 void TopLevelStream::WriteRow(std::uint32_t y, const std::uint8_t* bgra) noexcept {
-  ConvertRow(bgra, width_, y, format_, dither_, level_bits_ + y * level_pitch_);
+  ConvertRow(bgra, width_, y, format_, dither_, levelBits_ + y * levelPitch_);
 }
 
 void TopLevelStream::Stop() noexcept {
@@ -127,7 +127,7 @@ void TopLevelStream::Stop() noexcept {
   queue_.reset();
   resampler_.reset();
   texture_.reset();
-  level_bits_ = nullptr;
+  levelBits_ = nullptr;
 }
 
 }  // namespace d3dx9

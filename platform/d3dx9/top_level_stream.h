@@ -43,10 +43,10 @@ class TopLevelStream final : public RowSink {
   // Why Begin refused.
   HRESULT failure() const noexcept { return failure_; }
   // The image kept whole, if its format asked for that.
-  std::optional<DecodedImage>& whole_image() noexcept { return whole_; }
+  std::optional<DecodedImage>& wholeImage() noexcept { return whole_; }
   // After the reader decoded every row: waits for the worker, unlocks level 0 and hands
   // over the texture, whose lower levels are not yet made; or, for an image kept whole,
-  // leaves it in whole_image() and hands over nothing.
+  // leaves it in wholeImage() and hands over nothing.
   HRESULT Finish(TexturePointer* texture);
 
  private:
@@ -67,9 +67,9 @@ class TopLevelStream final : public RowSink {
   D3DFORMAT format_ = D3DFMT_X8R8G8B8;
   Dither dither_ = Dither::kNone;
   std::uint32_t width_ = 0;
-  std::uint8_t* level_bits_ = nullptr;
-  std::size_t level_pitch_ = 0;
-  std::uint32_t next_row_ = 0;  // the worker's next destination row when not resampling
+  std::uint8_t* levelBits_ = nullptr;
+  std::size_t levelPitch_ = 0;
+  std::uint32_t nextRow_ = 0;  // the worker's next destination row when not resampling
   std::optional<RowResampler> resampler_;
   std::optional<RowQueue> queue_;
   std::thread worker_;

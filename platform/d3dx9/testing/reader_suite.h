@@ -21,10 +21,10 @@ struct SuiteCase {
   const char* file;
   const char* reference;  // a rendering of it, or the file itself where Pillow reads it right
   D3DFORMAT format;
-  bool compare_alpha = true;
+  bool compareAlpha = true;
   // False when the rendering stores black under its fully transparent pixels, which an
   // image without alpha shows in the file's colour: those pixels are not compared.
-  bool reference_colours_clear_pixels = true;
+  bool referenceColoursClearPixels = true;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const SuiteCase& c) { return out << c.file; }
@@ -57,10 +57,10 @@ inline void ExpectDecodesLikeTheReference(WholeImageReader read, const SuiteCase
   }
   auto reference = ReferenceDecode(c.reference);
   ASSERT_GT(reference.width, 0u) << "Pillow could not read " << c.reference;
-  if (!c.reference_colours_clear_pixels && reference.rgba.size() == image->bgra.size()) {
+  if (!c.referenceColoursClearPixels && reference.rgba.size() == image->bgra.size()) {
     IgnoreClearPixels(*image, reference);
   }
-  EXPECT_TRUE(Matches(*image, reference, c.compare_alpha, tolerance));
+  EXPECT_TRUE(Matches(*image, reference, c.compareAlpha, tolerance));
 }
 
 inline void ExpectRefused(WholeImageReader read, const char* file) {

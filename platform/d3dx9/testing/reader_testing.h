@@ -123,8 +123,8 @@ inline std::optional<RgbaPixels> DecodeWithPillow(const std::filesystem::path& i
       "else:\n"
       "    px = np.array(im.convert('RGBA'))\n"
       "open(sys.argv[2], 'wb').write(b'%d %d\\n' % (im.width, im.height) + px.tobytes())\n";
-  TempFile script_file("reference.py", std::vector<std::uint8_t>(script.begin(), script.end()));
-  const std::string command = "/usr/bin/python3 " + Quoted(script_file.path()) + " " +
+  TempFile scriptFile("reference.py", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = "/usr/bin/python3 " + Quoted(scriptFile.path()) + " " +
                               Quoted(image) + " " + Quoted(out.path()) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   const std::vector<std::uint8_t> bytes = ReadWholeFile(out.path());
@@ -159,8 +159,8 @@ inline std::vector<std::uint8_t> ReadTestFile(const std::string& relative) {
 
 // The pixels a Python decoding script of this folder writes for `image`: width and
 // height as two little-endian words, then R, G, B, A bytes; width 0 when it fails.
-inline RgbaPixels RunReferenceScript(const char* script_name, const std::filesystem::path& image) {
-  const auto script = std::filesystem::path(__FILE__).parent_path() / script_name;
+inline RgbaPixels RunReferenceScript(const char* scriptName, const std::filesystem::path& image) {
+  const auto script = std::filesystem::path(__FILE__).parent_path() / scriptName;
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + image.string() + "'";
   RgbaPixels pixels;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -188,9 +188,9 @@ inline RgbaPixels ReferenceDecode(const std::string& relative) {
 }
 
 // Matches when the sizes agree and every channel is within `tolerance`. Alpha is compared
-// only when `compare_alpha`; colour is not compared where both sides are fully transparent.
+// only when `compareAlpha`; colour is not compared where both sides are fully transparent.
 inline ::testing::AssertionResult Matches(const DecodedImage& image, const RgbaPixels& expected,
-                                          bool compare_alpha, int tolerance = 1) {
+                                          bool compareAlpha, int tolerance = 1) {
   if (image.width != expected.width || image.height != expected.height) {
     return ::testing::AssertionFailure() << "size " << image.width << "x" << image.height
                                          << ", expected " << expected.width << "x"
@@ -202,12 +202,12 @@ inline ::testing::AssertionResult Matches(const DecodedImage& image, const RgbaP
   static constexpr int kBgraToRgba[4] = {2, 1, 0, 3};
   for (std::size_t i = 0; i < image.bgra.size(); ++i) {
     const int channel = static_cast<int>(i % 4);
-    const std::size_t pixel_start = i - channel;
-    if (channel == 3 && !compare_alpha) continue;
-    if (compare_alpha && image.bgra[pixel_start + 3] == 0 && expected.rgba[pixel_start + 3] == 0) {
+    const std::size_t pixelStart = i - channel;
+    if (channel == 3 && !compareAlpha) continue;
+    if (compareAlpha && image.bgra[pixelStart + 3] == 0 && expected.rgba[pixelStart + 3] == 0) {
       continue;
     }
-    const int want = expected.rgba[pixel_start + kBgraToRgba[channel]];
+    const int want = expected.rgba[pixelStart + kBgraToRgba[channel]];
     if (std::abs(image.bgra[i] - want) > tolerance) {
       const std::size_t pixel = i / 4;
       return ::testing::AssertionFailure()

@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  WNDCLASSEXA window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = PlainWindowProc;
-  window_class.lpszClassName = "KalvettaTexdump";
-  if (RegisterClassExA(&window_class) == 0) return Fail(E_FAIL);
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = PlainWindowProc;
+  windowClass.lpszClassName = "KalvettaTexdump";
+  if (RegisterClassExA(&windowClass) == 0) return Fail(E_FAIL);
   // Never shown: the window only anchors the device.
   HWND window = CreateWindowExA(0, "KalvettaTexdump", "kalvetta-texdump", WS_CAPTION, 0, 0, 64, 64,
                                 nullptr, nullptr, nullptr, nullptr);
@@ -124,16 +124,16 @@ int main(int argc, char** argv) {
   params.BackBufferHeight = 16;
   params.SwapEffect = D3DSWAPEFFECT_DISCARD;
   params.Windowed = TRUE;
-  IDirect3DDevice9* raw_device = nullptr;
+  IDirect3DDevice9* rawDevice = nullptr;
   HRESULT result = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &raw_device);
+                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &rawDevice);
   if (FAILED(result)) return Fail(result);
-  ComPointer<IDirect3DDevice9> device(raw_device);
+  ComPointer<IDirect3DDevice9> device(rawDevice);
 
-  IDirect3DTexture9* raw_texture = nullptr;
-  result = D3DXCreateTextureFromFileA(device.get(), argv[1], &raw_texture);
+  IDirect3DTexture9* rawTexture = nullptr;
+  result = D3DXCreateTextureFromFileA(device.get(), argv[1], &rawTexture);
   if (FAILED(result)) return Fail(result);
-  ComPointer<IDirect3DTexture9> texture(raw_texture);
+  ComPointer<IDirect3DTexture9> texture(rawTexture);
 
   D3DSURFACE_DESC desc{};
   D3DLOCKED_RECT locked{};
