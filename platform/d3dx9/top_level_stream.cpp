@@ -5,9 +5,18 @@
 #include <d3dx9.h>
 
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace d3dx9 {
+namespace {
+
+// Rows go to the worker 16 at a time, with room for 6 such chunks in flight: a few
+// milliseconds of decoding, so neither thread waits on the other's jitter.
+constexpr std::uint32_t kRowsPerChunk = 16;
+constexpr std::uint32_t kChunks = 6;
+
+}  // namespace
 
 bool TextureRows::Fail(HRESULT result) noexcept {
   texture_.reset();
@@ -58,6 +67,61 @@ HRESULT LevelRows::Finish(TexturePointer* texture) {
   return D3D_OK;
 }
 
+bool ResampledRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  Stop();
+  const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
+  if (!Create(size, format)) return false;
+  D3DLOCKED_RECT locked{};
+  if (const HRESULT result = texture_->LockRect(0, &locked, nullptr, 0); FAILED(result)) {
+    return Fail(result);
+  }
+  auto* bits = static_cast<std::uint8_t*>(locked.pBits);
+  const auto pitch = static_cast<std::size_t>(locked.Pitch);
+  try {
+    resampler_.emplace(width, height, size.width, size.height,
+                       [bits, pitch, size, format](std::uint32_t y, const std::uint8_t* bgra) {
+                         ConvertRow(bgra, size.width, y, format, Dither::kNone, bits + y * pitch);
+                       });
+    queue_.emplace(std::size_t{width} * 4, kRowsPerChunk, kChunks);
+    worker_ = std::thread([this] { Consume(); });
+  } catch (const std::bad_alloc&) {
+    Stop();
+    return Fail(E_OUTOFMEMORY);
+  } catch (const std::system_error&) {
+    Stop();
+    return Fail(E_OUTOFMEMORY);
+  }
+  return true;
+}
+
+void ResampledRows::Consume() noexcept {
+  for (RowQueue::Chunk chunk = queue_->Take(); chunk.count != 0; chunk = queue_->Take()) {
+    for (std::uint32_t i = 0; i < chunk.count; ++i) {
+      resampler_->PushRow(chunk.rows + i * queue_->row_bytes());
+    }
+    queue_->Release();
+  }
+}
+
+void ResampledRows::Stop() noexcept {
+  if (worker_.joinable()) {
+    queue_->Close();
+    worker_.join();
+  }
+  queue_.reset();
+  resampler_.reset();
+}
+
+HRESULT ResampledRows::Finish(TexturePointer* texture) {
+  queue_->Finish();
+  worker_.join();
+  Stop();
+  const HRESULT unlocked = texture_->UnlockRect(0);
+  if (FAILED(unlocked)) return unlocked;
+  *texture = std::move(texture_);
+  return D3D_OK;
+}
+
 bool PictureRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
   picture_.reset();
   const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
@@ -98,9 +162,16 @@ bool TopLevelStream::Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT
       return true;
     default: {
       const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
-      const bool resampled = size.width != width || size.height != height;
-      way_ = resampled ? Way::kPicture : Way::kLevel;
-      rows_ = resampled ? static_cast<RowSink*>(&picture_rows_) : &level_rows_;
+      if (size.width == width && size.height == height) {
+        way_ = Way::kLevel;
+        rows_ = &level_rows_;
+      } else if (std::uint64_t{size.width} * size.height <= kMaxResampledTexels) {
+        way_ = Way::kResampled;
+        rows_ = &resampled_rows_;
+      } else {
+        way_ = Way::kPicture;
+        rows_ = &picture_rows_;
+      }
       return true;
     }
   }
@@ -112,6 +183,9 @@ bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT 
   switch (way_) {
     case Way::kLevel:
       failure_ = level_rows_.failure();
+      break;
+    case Way::kResampled:
+      failure_ = resampled_rows_.failure();
       break;
     case Way::kPicture:
       failure_ = picture_rows_.failure();
@@ -135,6 +209,7 @@ ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
       return outcome;
     }
     case Way::kLevel:
+    case Way::kResampled:
       break;
   }
   return RowSink::TakeImage(std::move(image));
@@ -147,6 +222,8 @@ HRESULT TopLevelStream::Finish(TexturePointer* texture, std::unique_ptr<Resample
       return D3D_OK;
     case Way::kPicture:
       return picture_rows_.Finish(texture, picture);
+    case Way::kResampled:
+      return resampled_rows_.Finish(texture);
     case Way::kLevel:
       break;
   }

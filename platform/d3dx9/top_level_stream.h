@@ -1,9 +1,11 @@
-// Decoded rows into a new texture's top level, by one of three ways chosen once the
+// Decoded rows into a new texture's top level, by one of four ways chosen once the
 // reader gives the image's size and format:
 //   - an image of the texture's own size: each row converted into level 0;
-//   - one of another size: the decoded picture kept, and the resampled level worked
-//     out from it when read (ResampledTexels), so the level is never made in full
-//     unless a caller needs it stored;
+//   - one of another size onto a level of at most kMaxResampledTexels: the rows
+//     resampled into level 0 on a second thread while the reader decodes;
+//   - one onto a larger level: the decoded picture kept, and the resampled level
+//     worked out from it when read (ResampledTexels), so the level is never made in
+//     full unless a caller needs it stored;
 //   - one in a 16-bit format, whose lower levels are made from BGRA8 with a dither:
 //     kept whole, for BuildTextureLevels.
 #pragma once
@@ -14,12 +16,22 @@
 #include "d3dx9/resample.h"
 #include "d3dx9/resampled_texels.h"
 
+#include "d3dx9/row_queue.h"
+#include "d3dx9/row_resampler.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace d3dx9 {
+
+// The largest resampled level made whole as the rows come. A frame reads about half
+// a million texels; working one out from the kept picture costs several times what
+// making it in a whole-level resample does, so below this the whole level is cheaper
+// (measured: a 1024 x 1024 level costs less made whole, a 2048 x 2048 one worked out).
+inline constexpr std::uint64_t kMaxResampledTexels = std::uint64_t{1} << 21;
 
 struct ReleaseTexture {
   void operator()(IDirect3DTexture9* texture) const { texture->Release(); }
@@ -62,6 +74,33 @@ class LevelRows final : public TextureRows {
   std::size_t level_pitch_ = 0;
 };
 
+// The rows resampled into level 0, of another size, on a worker thread fed through a
+// queue while the reader decodes on the calling one. Begin also refuses a thread it
+// cannot have (E_OUTOFMEMORY).
+class ResampledRows final : public TextureRows {
+ public:
+  using TextureRows::TextureRows;
+  ResampledRows(const ResampledRows&) = delete;
+  ResampledRows& operator=(const ResampledRows&) = delete;
+  ~ResampledRows() override { Stop(); }  // the worker is joined on every path
+
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override { return queue_->NextRow(); }
+  void RowDone() noexcept override { queue_->RowDone(); }
+  // Waits for the worker, unlocks level 0 and hands the texture over.
+  HRESULT Finish(TexturePointer* texture);
+
+ private:
+  // The queue's rows into the resampler until it ends; runs on the worker thread.
+  void Consume() noexcept;
+  // Joins the worker and drops what Begin made.
+  void Stop() noexcept;
+
+  std::optional<RowResampler> resampler_;
+  std::optional<RowQueue> queue_;
+  std::thread worker_;
+};
+
 // The picture kept for a top level of another size, worked out from it later.
 class PictureRows final : public TextureRows {
  public:
@@ -82,7 +121,7 @@ class TopLevelStream final : public RowSink {
  public:
   // Textures are made on `device`, which must outlive the stream.
   explicit TopLevelStream(IDirect3DDevice9* device) noexcept
-      : level_rows_(device), picture_rows_(device) {}
+      : level_rows_(device), resampled_rows_(device), picture_rows_(device) {}
   TopLevelStream(const TopLevelStream&) = delete;
   TopLevelStream& operator=(const TopLevelStream&) = delete;
 
@@ -104,12 +143,13 @@ class TopLevelStream final : public RowSink {
   std::optional<DecodedImage>& whole_image() noexcept { return whole_; }
 
  private:
-  enum class Way { kLevel, kPicture, kWhole };
+  enum class Way { kLevel, kResampled, kPicture, kWhole };
   // The way for an image, with its top level's size; false for a format the loader
   // cannot write.
   bool Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept;
 
   LevelRows level_rows_;
+  ResampledRows resampled_rows_;
   PictureRows picture_rows_;
   ImageSink whole_rows_;
   Way way_ = Way::kLevel;
