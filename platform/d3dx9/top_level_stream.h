@@ -15,7 +15,6 @@
 #include "d3dx9/image_rows.h"
 #include "d3dx9/resample.h"
 #include "d3dx9/resampled_texels.h"
-
 #include "d3dx9/row_queue.h"
 #include "d3dx9/row_resampler.h"
 
