@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them: every stage with Google Benchmark, then whole
-# runs of the program against the decode-only program, and the program on small
-# hostile files, and the start to the picture on a virtual display against a minimal SDL2
-# program. Inputs are made at run time
-# from Debian's mate-backgrounds photographs (installed when missing). First it
+# Builds the benchmarks and runs them: every stage with Google Benchmark, whole runs
+# of the program against the streaming and the decode-only programs, the program on
+# small hostile files, and the start to the picture on a virtual display against a
+# minimal SDL2 program. Inputs are made at run time from Debian's mate-backgrounds
+# photographs (installed when missing). First it
 # checks that both device types write the same bitmaps for those inputs and for
 # every image of the shared test suites.
 set -euo pipefail
