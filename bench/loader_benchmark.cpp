@@ -1,6 +1,6 @@
-// The texture loader: the whole load on a device (decoded rows streamed into the top
-// level, resampled on a second thread) against the whole-image way it must equal, and
-// the row resampler alone.
+// The texture loader: the whole load on a device (the decoded picture kept, the top
+// level left to be worked out) against the whole-image way it must equal, the row
+// resampler alone, and texels worked out from a kept picture as the frame reads them.
 #include <benchmark/benchmark.h>
 #include <d3dx9.h>
 
@@ -12,6 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "d3dx9/image_decoder.h"
+#include "d3dx9/resampled_texels.h"
 #include "d3dx9/row_resampler.h"
 #include "d3dx9/texture_levels.h"
 #include "render/renderer.h"
@@ -76,5 +77,30 @@ void BM_RowResample(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RowResample)->Unit(benchmark::kMillisecond);
+
+// 4000 x 3000 noise kept for a 4096 x 4096 level; the texels of 256 x 256 bilinear
+// footprints spread over it, as the background pass reads them.
+void BM_WorkOutTexels(benchmark::State& state) {
+  constexpr std::uint32_t kWidth = 4000, kHeight = 3000;
+  std::vector<std::uint8_t> row(std::size_t{kWidth} * 4);
+  std::mt19937 random(1);
+  d3dx9::ResampledTexels texels(kWidth, kHeight, D3DFMT_X8R8G8B8, {4096, 4096});
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+    texels.PutRow(y, row.data());
+  }
+  for (auto _ : state) {
+    std::uint32_t sum = 0;
+    for (int y = 0; y < 4096; y += 16) {
+      for (int x = 0; x < 4096; x += 16) {
+        sum += texels.Texel32(x + 7, y + 7) + texels.Texel32(x + 8, y + 7) +
+               texels.Texel32(x + 7, y + 8) + texels.Texel32(x + 8, y + 8);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 256 * 256 * 4);
+}
+BENCHMARK(BM_WorkOutTexels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,14 +2,16 @@
 """Makes the benchmark inputs in FOLDER from the photographs of Debian's
 mate-backgrounds package: the whole-run inputs (a 4000 x 3000 JPEG of quality 90
 with 4:2:0 chroma, the same picture as WebP of quality 90, AVIF and HEIC, a 1920 x 1080
-PNG, a 256 x 256 PNG) and one 1024 x 768 picture in every format the loader reads, for
-the readers' own benchmarks."""
+PNG, a 256 x 256 PNG), one 1024 x 768 picture in every format the loader reads, for
+the readers' own benchmarks, and in FOLDER/batch twenty different 4000 x 3000 JPEGs of
+quality 90 for the batch runs: crops of the large photograph, plain and mirrored, and
+the other photographs scaled up."""
 import os
 import struct
 import subprocess
 import sys
 
-from PIL import Image
+from PIL import Image, ImageOps
 
 BACKGROUNDS = "/usr/share/backgrounds/mate"
 
@@ -24,6 +26,21 @@ def write_dds(image, path):
         f.write(header)
         r, g, b, a = image.convert("RGBA").split()
         f.write(Image.merge("RGBA", (b, g, r, a)).tobytes())
+
+
+def write_batch(folder, big):
+    """Twenty different 4000 x 3000 pictures, as a user's folder of photographs."""
+    os.makedirs(folder, exist_ok=True)
+    pictures = []
+    for left, top in ((0, 0), (1640, 172), (820, 86), (400, 172)):
+        crop = big.crop((left, top, left + 4000, top + 3000))
+        pictures += [crop, ImageOps.mirror(crop)]
+    for name in ("Aqua", "Blinds", "Dune", "FreshFlower", "Garden", "GreenMeadow", "LadyBird",
+                 "RainDrops", "Storm", "TwoWings", "Wood", "YellowFlower"):
+        photo = Image.open(f"{BACKGROUNDS}/nature/{name}.jpg").convert("RGB")
+        pictures.append(photo.resize((4000, 3000), Image.BICUBIC))
+    for index, picture in enumerate(pictures):
+        picture.save(os.path.join(folder, f"batch-{index:02}.jpg"), quality=90, subsampling=2)
 
 
 def main():
@@ -55,6 +72,7 @@ def main():
         body = f.read()[14:]
     with open(os.path.join(folder, "stage.dib"), "wb") as f:
         f.write(body)
+    write_batch(os.path.join(folder, "batch"), big)
 
 
 main()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them: every stage with Google Benchmark, then whole
-# runs of the program against the decode-only program, and the program on small
-# hostile files. Inputs are made at run time
-# from Debian's mate-backgrounds photographs (installed when missing). First it
+# Builds the benchmarks and runs them: every stage with Google Benchmark, whole runs
+# of the program against the streaming and the decode-only programs, the program on
+# small hostile files, and the start to the picture on a virtual display against a
+# minimal SDL2 program. Inputs are made at run time from Debian's mate-backgrounds
+# photographs (installed when missing). First it
 # checks that both device types write the same bitmaps for those inputs and for
 # every image of the shared test suites.
 set -euo pipefail
@@ -21,7 +22,7 @@ inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 /usr/bin/python3 bench/make_inputs.py "$inputs"
 
-build-bench/bench/kalvetta-device-check "$inputs"/*
+find "$inputs" -maxdepth 1 -type f -print0 | sort -z | xargs -0 build-bench/bench/kalvetta-device-check
 if [ -d ../shared/testdata ]; then
   find ../shared/testdata -type f \( -iname '*.png' -o -iname '*.bmp' -o -iname '*.tga' \
     -o -iname '*.dds' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.ppm' -o -iname '*.pgm' \) \
@@ -33,3 +34,4 @@ fi
 
 KALVETTA_BENCH_INPUTS=$inputs build-bench/bench/kalvetta-bench
 /usr/bin/python3 bench/compare_runs.py build-bench "$inputs" "${RUNS:-11}"
+/usr/bin/python3 bench/picture_start.py build-bench "${RUNS:-11}"

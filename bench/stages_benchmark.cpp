@@ -31,7 +31,7 @@ std::vector<std::uint8_t> ReadInput(const std::string& name) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-using Reader = std::optional<d3dx9::DecodedImage> (*)(d3dx9::FileBytes);
+using Reader = d3dx9::ReadResult (*)(d3dx9::FileBytes);
 
 void BM_Decode(benchmark::State& state, Reader read, const char* name) {
   const std::vector<std::uint8_t> file = ReadInput(name);

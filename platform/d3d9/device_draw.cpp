@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d3d9/device.h"
+#include "d3d9/fast_pixels.h"
 #include "d3d9/pipeline.h"
 #include "d3d9/vertex_format.h"
 
@@ -119,6 +120,23 @@ pipeline::Stage ToStage(const StageStates& states, const SamplerStates& sampler,
   return stage;
 }
 
+// Stores the deferred top levels the draw would read stored: all of them on the
+// reference device, which stays the plain reference; on the fast one those of a draw
+// its own kernels do not cover, since only they work texels out as they read them.
+HRESULT StoreLevelsRead(const std::array<Hold<Texture>, pipeline::kStageCount>& textures,
+                        bool worksTexelsOut, const pipeline::DrawCall& call,
+                        std::array<pipeline::TextureLevel, pipeline::kStageCount>& levels) {
+  const bool deferred = std::any_of(levels.begin(), levels.end(),
+                                    [](const pipeline::TextureLevel& l) { return l.source; });
+  if (!deferred || (worksTexelsOut && pipeline::FastPixels::Covers(call))) return D3D_OK;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (!levels[i].source) continue;
+    if (const HRESULT stored = textures[i]->StoreTopLevel(); FAILED(stored)) return stored;
+    levels[i] = textures[i]->TopLevelForDraw();
+  }
+  return D3D_OK;
+}
+
 // Vertices the primitives read, counted wide so no count can wrap.
 std::uint64_t VerticesNeeded(D3DPRIMITIVETYPE type, UINT primitiveCount) {
   return type == D3DPT_TRIANGLELIST ? std::uint64_t{primitiveCount} * 3
@@ -218,10 +236,12 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
   std::array<pipeline::TextureLevel, pipeline::kStageCount> levels;
   for (std::size_t i = 0; i < call.stages.size(); ++i) {
     const Texture* texture = state_.textures[i].get();
-    if (texture) levels[i] = texture->TopLevel().AsTextureLevel();
+    if (texture) levels[i] = texture->TopLevelForDraw();
     call.stages[i] = ToStage(state_.stages[i], state_.samplers[i], state_.textureTransforms[i],
                              texture ? &levels[i] : nullptr);
   }
+  const HRESULT stored = StoreLevelsRead(state_.textures, type_ == D3DDEVTYPE_HAL, call, levels);
+  if (FAILED(stored)) return stored;
 
   call.target = {.color = backBuffer_->Bits(),
                  .colorPitchBytes = backBuffer_->Pitch(),

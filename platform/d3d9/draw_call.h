@@ -6,17 +6,21 @@
 #include <array>
 #include <cstdint>
 
+#include "d3d9/texel_source.h"
+
 namespace d3d9::pipeline {
 
 enum class TexelFormat { X8R8G8B8, A8R8G8B8, X1R5G5B5, R5G6B5, L8, V8U8 };
 
-// One mip level of a texture, read-only.
+// One mip level of a texture, read-only: stored at `bits`, or, with `source` set
+// and `bits` null, worked out when read.
 struct TextureLevel {
   const std::uint8_t* bits = nullptr;
   int width = 0;
   int height = 0;
   int pitchBytes = 0;
   TexelFormat format = TexelFormat::X8R8G8B8;
+  const TexelSource* source = nullptr;
 };
 
 enum class Address { Wrap, Clamp };

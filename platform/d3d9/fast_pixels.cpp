@@ -110,9 +110,9 @@ std::uint32_t WithAlpha(std::uint32_t bgra, std::uint8_t alpha) {
   return (bgra & 0x00FFFFFFu) | std::uint32_t{alpha} << 24;
 }
 
-// Stage 0 selects its texture's colour; the alpha is the texture's or the
-// diffuse one.
-template <class Axis, bool kTextureAlpha>
+// Stage 0 selects its texture's colour, looked up by `Image`; the alpha is the
+// texture's or the diffuse one.
+template <class Image, bool kTextureAlpha>
 class Textured {
  public:
   explicit Textured(const DrawCall& call) : image_(*call.stages[0].texture) {}
@@ -135,12 +135,12 @@ class Textured {
   }
 
  private:
-  ColorBilinear<Axis> image_;
+  Image image_;
 };
 
 // Stage 0's (du, dv) moves stage 1's coordinates by the bump matrix; stage 1
 // selects its texture's colour; the alpha is the diffuse one.
-template <class BumpAxis, class ImageAxis>
+template <class Bump, class Image>
 class Bumped {
  public:
   explicit Bumped(const DrawCall& call)
@@ -172,8 +172,8 @@ class Bumped {
   }
 
  private:
-  BumpBilinear<BumpAxis> bump_;
-  ColorBilinear<ImageAxis> image_;
+  Bump bump_;
+  Image image_;
   float m00_, m01_, m10_, m11_;
 };
 
@@ -205,19 +205,27 @@ Kernel WithDepth(const DrawCall& call) {
                            : &Run<LessEqualDepth<false>, Program>;
 }
 
-// `make` with the axis type of the stage's address mode, when its lookup handles
-// the stage's level; null otherwise.
+// `make` with the lookup type for the stage's address mode, when it handles the
+// stage's level; null otherwise.
 template <template <class> class Lookup, class Make>
-Kernel WithAxis(const Stage& stage, Make&& make) {
+Kernel WithLookup(const Stage& stage, Make&& make) {
   const Sampler& state = stage.sampler;
   if (state.addressU != state.addressV) return nullptr;
   if (state.addressU == Address::Clamp) {
     return Lookup<ClampAxis>::Handles(stage.texture, state)
-               ? make(std::type_identity<ClampAxis>{})
+               ? make(std::type_identity<Lookup<ClampAxis>>{})
                : nullptr;
   }
-  return Lookup<WrapAxis>::Handles(stage.texture, state) ? make(std::type_identity<WrapAxis>{})
-                                                         : nullptr;
+  return Lookup<WrapAxis>::Handles(stage.texture, state)
+             ? make(std::type_identity<Lookup<WrapAxis>>{})
+             : nullptr;
+}
+
+// The same for a colour lookup, from stored texels or worked out from the level's source.
+template <class Make>
+Kernel WithColorLookup(const Stage& stage, Make&& make) {
+  if (stage.texture && stage.texture->source) return WithLookup<WorkedOutColorBilinear>(stage, make);
+  return WithLookup<StoredColorBilinear>(stage, make);
 }
 
 enum class StageAlpha { Unsupported, Texture, Passed };
@@ -248,16 +256,16 @@ FastPixels::Kernel FastPixels::ChooseKernel(const DrawCall& call) {
   const auto& stages = call.stages;
   const StageAlpha first = SelectsTextureColor(stages[0]);
   if (first != StageAlpha::Unsupported && EndsCascade(stages[1])) {
-    return WithAxis<ColorBilinear>(stages[0], [&](auto image) {
-      using Axis = typename decltype(image)::type;
-      return first == StageAlpha::Texture ? WithDepth<Textured<Axis, true>>(call)
-                                          : WithDepth<Textured<Axis, false>>(call);
+    return WithColorLookup(stages[0], [&](auto image) {
+      using Image = typename decltype(image)::type;
+      return first == StageAlpha::Texture ? WithDepth<Textured<Image, true>>(call)
+                                          : WithDepth<Textured<Image, false>>(call);
     });
   }
   if (stages[0].colorOp == StageOp::BumpEnvMap &&
       SelectsTextureColor(stages[1]) == StageAlpha::Passed && EndsCascade(stages[2])) {
-    return WithAxis<BumpBilinear>(stages[0], [&](auto bump) {
-      return WithAxis<ColorBilinear>(stages[1], [&](auto image) {
+    return WithLookup<BumpBilinear>(stages[0], [&](auto bump) {
+      return WithColorLookup(stages[1], [&](auto image) {
         return WithDepth<
             Bumped<typename decltype(bump)::type, typename decltype(image)::type>>(call);
       });

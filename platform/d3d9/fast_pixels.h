@@ -6,8 +6,8 @@
 //   - one stage selecting its texture's colour (the image), and
 //   - a bump stage moving the next stage's lookup, which selects its texture's
 //     colour (the lens),
-// with bilinear filtering of X8R8G8B8 / A8R8G8B8 colour and V8U8 bump levels
-// (wrap on power-of-two sizes, or clamp), the alpha from the first stage's
+// with bilinear filtering of X8R8G8B8 / A8R8G8B8 colour levels, stored or worked
+// out from their source, and of V8U8 bump levels (wrap on power-of-two sizes, or clamp), the alpha from the first stage's
 // texture or from the diffuse colour, and no depth test or LESSEQUAL. Every
 // other draw goes through the reference PixelPipeline. Either way the frame is
 // the reference pipeline's, bit for bit.
@@ -29,6 +29,9 @@ class FastPixels {
 
   // Whether a kernel of its own covers the draw (false: the reference pixels do).
   bool Specialised() const { return kernel_ != nullptr; }
+  // The same for `call` before it is drawn. Only these kernels read levels whose
+  // texels are worked out from a source; the reference pixels read stored texels.
+  static bool Covers(const DrawCall& call) { return ChooseKernel(call) != nullptr; }
 
  private:
   // Shades a triangle's pixels for one draw's state.

@@ -242,6 +242,95 @@ TEST(FastPixels, LensWithCoordinatesFarOutsideTheMapsMatchesTheReference) {
   ExpectSame(frames, "lens");
 }
 
+// A level's stored texels handed out one by one, as a level worked out when read.
+class TexelsOf final : public TexelSource {
+ public:
+  explicit TexelsOf(const TextureLevel& stored) : stored_(stored) {}
+  std::uint32_t Texel32(int x, int y) const noexcept override {
+    std::uint32_t word;
+    std::memcpy(&word, stored_.bits + y * stored_.pitchBytes + x * 4, 4);
+    return stored_.format == TexelFormat::X8R8G8B8 ? word | 0xFF000000u : word;
+  }
+  bool Fill(std::uint8_t*, std::size_t) const noexcept override { return false; }
+
+  // The level with its texels from here.
+  TextureLevel Level() const {
+    TextureLevel level = stored_;
+    level.bits = nullptr;
+    level.source = this;
+    return level;
+  }
+
+ private:
+  const TextureLevel& stored_;
+};
+
+// The kernels read a worked-out level's texels from its source, and draw what the
+// reference draws from the same texels stored.
+TEST(FastPixels, LevelsWorkedOutFromTheirSourceDrawAsTheStoredOnes) {
+  const ImageCase images[] = {{256, 256, TexelFormat::X8R8G8B8},
+                              {64, 64, TexelFormat::A8R8G8B8},
+                              {1, 1, TexelFormat::X8R8G8B8},
+                              {512, 128, TexelFormat::A8R8G8B8}};
+  const NoiseLevel bump(256, 256, TexelFormat::V8U8, 7);
+  unsigned seed = 41;
+  for (const ImageCase& c : images) {
+    const NoiseLevel image(c.width, c.height, c.format, seed++);
+    const TexelsOf source(image.level);
+    const TextureLevel workedOut = source.Level();
+    const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+    Frames frames;
+    const auto background = BackgroundQuad(0xFFFFFFFF);
+    const auto lens = LensQuad();
+    DrawCall first = BackgroundCall(background, image.level, Address::Wrap, frames);
+    first.stages[0].alphaOp = StageOp::SelectArg1;
+    DrawCall second = LensCall(lens, bump.level, image.level, frames);
+    for (DrawCall* call : {&first, &second}) {
+      call->target = frames.reference.Bind();
+      Draw(*call);
+    }
+    first.stages[0].texture = &workedOut;
+    second.stages[1].texture = &workedOut;
+    for (DrawCall* call : {&first, &second}) {
+      ASSERT_TRUE(FastPixels::Covers(*call)) << what;
+      call->target = frames.fast.Bind();
+      DrawFast(*call);
+    }
+    ExpectSame(frames, what);
+  }
+  // Random triangles far outside the level, wrapped and clamped.
+  const NoiseLevel image(32, 32, TexelFormat::A8R8G8B8, 51);
+  const TexelsOf source(image.level);
+  const TextureLevel workedOut = source.Level();
+  for (const Address address : {Address::Wrap, Address::Clamp}) {
+    const auto triangles = RandomTriangles(3, 300.0f);
+    Frames frames;
+    DrawCall call = BackgroundCall(triangles, image.level, address, frames);
+    call.primitive = Primitive::TriangleList;
+    call.primitiveCount = static_cast<std::uint32_t>(triangles.size() / 3);
+    call.cullMode = Cull::None;
+    call.stages[0].alphaOp = StageOp::SelectArg1;
+    Draw(call);
+    call.stages[0].texture = &workedOut;
+    call.target = frames.fast.Bind();
+    DrawFast(call);
+    ExpectSame(frames, address == Address::Wrap ? "random triangles, wrap" : "random triangles, clamp");
+  }
+}
+
+// A worked-out level in a draw the kernels do not cover must be stored first.
+TEST(FastPixels, OnlyTheKernelsCoverLevelsWorkedOutFromTheirSource) {
+  const NoiseLevel image(64, 64, TexelFormat::X8R8G8B8, 61);
+  const TexelsOf source(image.level);
+  const TextureLevel workedOut = source.Level();
+  const auto quad = BackgroundQuad(0xFFFFFFFF);
+  Frames frames;
+  DrawCall call = BackgroundCall(quad, workedOut, Address::Wrap, frames);
+  EXPECT_TRUE(FastPixels::Covers(call));
+  call.stages[0].sampler.magFilter = Filter::Point;
+  EXPECT_FALSE(FastPixels::Covers(call));
+}
+
 // States the kernels do not cover still draw, through the reference pixels.
 TEST(FastPixels, OtherStageChainsFallBackToTheReferencePixels) {
   const NoiseLevel image(64, 64, TexelFormat::X8R8G8B8, 31);

@@ -144,19 +144,46 @@ inline BilinearFootprint Footprint(const TextureLevel& level, const AxisSteps& s
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+// The texels of a 32-bit level stored in memory, each as its word: bytes B, G, R, A.
+class StoredTexels {
+ public:
+  static bool Has(const TextureLevel& level) { return level.bits != nullptr; }
+  explicit StoredTexels(const TextureLevel& level) : bits_(level.bits), pitch_(level.pitchBytes) {}
+  std::uint32_t Word(int x, int y) const {
+    std::uint32_t word;
+    std::memcpy(&word, bits_ + static_cast<std::ptrdiff_t>(y) * pitch_ + x * 4, sizeof word);
+    return word;
+  }
+
+ private:
+  const std::uint8_t* bits_;
+  int pitch_;
+};
+
+// The texels of a level worked out from its source as they are read.
+class WorkedOutTexels {
+ public:
+  static bool Has(const TextureLevel& level) { return level.source != nullptr; }
+  explicit WorkedOutTexels(const TextureLevel& level) : source_(*level.source) {}
+  std::uint32_t Word(int x, int y) const { return source_.Texel32(x, y); }
+
+ private:
+  const TexelSource& source_;
+};
+
 // A bilinear colour lookup in an X8R8G8B8 or A8R8G8B8 level, as
 // TextureSampler::SampleColor gives it, with the four channels in lanes.
-template <class Axis>
+template <class Axis, class Texels>
 class ColorBilinear {
  public:
   static bool Handles(const TextureLevel* level, const Sampler& state) {
-    return level && level->bits && level->width > 0 && level->height > 0 &&
+    return level && Texels::Has(*level) && level->width > 0 && level->height > 0 &&
            (level->format == TexelFormat::X8R8G8B8 || level->format == TexelFormat::A8R8G8B8) &&
            state.magFilter == Filter::Linear && Axis::Handles(level->width) &&
            Axis::Handles(level->height);
   }
   explicit ColorBilinear(const TextureLevel& level)
-      : level_(level),
+      : texels_(level),
         u_(level.width),
         v_(level.height),
         alphaFill_(level.format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u) {}
@@ -168,9 +195,12 @@ class ColorBilinear {
   }
   // Lane k's colour as a pixel word: bytes B, G, R, A in memory order.
   std::uint32_t Sample(int k) const {
-    const BilinearFootprint f = Footprint(level_, s_, t_, k, 4);
-    const Float4 value = f.w00 * Channels(f.row0 + f.i0) + f.w10 * Channels(f.row0 + f.i1) +
-                         f.w01 * Channels(f.row1 + f.i0) + f.w11 * Channels(f.row1 + f.i1);
+    const float fx = s_.fraction[k], fy = t_.fraction[k];
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy);
+    const float w01 = (1 - fx) * fy, w11 = fx * fy;
+    const int x0 = s_.i0[k], x1 = s_.i1[k], y0 = t_.i0[k], y1 = t_.i1[k];
+    const Float4 value = w00 * Channels(x0, y0) + w10 * Channels(x1, y0) +
+                         w01 * Channels(x0, y1) + w11 * Channels(x1, y1);
     // value >= 0 (non-negative weights and texels), so truncation is floor.
     Int4 byte = __builtin_convertvector(value + 0.5f, Int4);
     byte = byte > 255 ? 255 : byte;
@@ -179,10 +209,8 @@ class ColorBilinear {
 
  private:
   // A texel's bytes B, G, R, A as floats; X8R8G8B8 reads alpha 255.
-  Float4 Channels(const std::uint8_t* at) const {
-    std::uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    word |= alphaFill_;
+  Float4 Channels(int x, int y) const {
+    const std::uint32_t word = texels_.Word(x, y) | alphaFill_;
     const Int4 bytes = {static_cast<std::int32_t>(word & 0xFF),
                         static_cast<std::int32_t>((word >> 8) & 0xFF),
                         static_cast<std::int32_t>((word >> 16) & 0xFF),
@@ -190,11 +218,16 @@ class ColorBilinear {
     return __builtin_convertvector(bytes, Float4);
   }
 
-  const TextureLevel& level_;
+  Texels texels_;
   Axis u_, v_;
   std::uint32_t alphaFill_;
   AxisSteps s_, t_;
 };
+
+template <class Axis>
+using StoredColorBilinear = ColorBilinear<Axis, StoredTexels>;
+template <class Axis>
+using WorkedOutColorBilinear = ColorBilinear<Axis, WorkedOutTexels>;
 
 // A bilinear (du, dv) lookup in a V8U8 level, as TextureSampler::SampleBump gives it.
 template <class Axis>

@@ -70,6 +70,23 @@ Surface* Texture::Level(UINT level) const noexcept {
   return level < levels_.size() ? levels_[level].get() : nullptr;
 }
 
+pipeline::TextureLevel Texture::TopLevelForDraw() const noexcept {
+  pipeline::TextureLevel top = levels_.front()->AsTextureLevel();
+  if (top_source_) {
+    top.bits = nullptr;
+    top.source = top_source_.get();
+  }
+  return top;
+}
+
+HRESULT Texture::StoreTopLevel() noexcept {
+  if (!top_source_) return D3D_OK;
+  Surface& top = *levels_.front().get();
+  if (!top_source_->Fill(top.Bits(), static_cast<std::size_t>(top.Pitch()))) return E_OUTOFMEMORY;
+  top_source_.reset();
+  return D3D_OK;
+}
+
 Surface* Texture::LevelContents(UINT level) {
   if (pending_levels_) {
     const LevelMaker make = std::exchange(pending_levels_, nullptr);
@@ -88,6 +105,7 @@ HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) {
+  if (const HRESULT stored = StoreTopLevel(); FAILED(stored)) return stored;
   Surface* surface = LevelContents(Level);
   if (!surface || !ppSurfaceLevel) return D3DERR_INVALIDCALL;
   surface->AddRef();
@@ -97,6 +115,7 @@ HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel)
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                           DWORD Flags) {
+  if (const HRESULT stored = StoreTopLevel(); FAILED(stored)) return stored;
   Surface* surface = LevelContents(Level);
   return surface ? surface->LockRect(pLockedRect, pRect, Flags) : D3DERR_INVALIDCALL;
 }

@@ -5,10 +5,12 @@
 #include <d3d9.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "d3d9/ref_counted.h"
 #include "d3d9/surface.h"
+#include "d3d9/texel_source.h"
 
 namespace d3d9 {
 
@@ -36,21 +38,34 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   // them, and afterwards they are as if made now. Level 0 must be complete. For the
   // texture loader, whose lower levels are mostly never read.
   void DeferLowerLevels(LevelMaker make) { pending_levels_ = std::move(make); }
+  // Level 0's texels worked out by `source` when a draw reads them, until a caller needs
+  // them stored: the first GetSurfaceLevel or LockRect of any level, or a draw that
+  // reads stored texels, makes level 0 whole from it (before any deferred lower level).
+  // For the texture loader, whose top level is mostly read in a few places only.
+  void DeferTopLevel(std::unique_ptr<const pipeline::TexelSource> source) {
+    top_source_ = std::move(source);
+  }
 
   // The device the texture was made on.
   const Object* Owner() const noexcept { return device_.get(); }
-  const Surface& TopLevel() const noexcept { return *levels_.front().get(); }
+  // Level 0 as a draw reads it: worked out while it is deferred, else stored.
+  pipeline::TextureLevel TopLevelForDraw() const noexcept;
+  // Level 0 stored whole, made now if it was deferred; E_OUTOFMEMORY when it cannot be.
+  HRESULT StoreTopLevel() noexcept;
+  bool TopLevelDeferred() const noexcept { return top_source_ != nullptr; }
 
  private:
   Texture(Object& device, UINT width, UINT height, UINT levels, D3DFORMAT format, D3DPOOL pool);
   ~Texture() override = default;
 
   Surface* Level(UINT level) const noexcept;
-  // Level `level` with its texels, after the deferred levels are made.
+  // Level `level` with its texels, after the deferred lower levels are made; level 0
+  // must be stored.
   Surface* LevelContents(UINT level);
 
   Hold<Object> device_;
   std::vector<Hold<Surface>> levels_;
+  std::unique_ptr<const pipeline::TexelSource> top_source_;
   LevelMaker pending_levels_;
 };
 

@@ -19,6 +19,7 @@ std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t hei
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+  if (fill == std::array<std::uint8_t, 4>{0, 0, 0, 0}) return image;  // zeroed already
   // Doubling copies: a handful of calls even for the largest image.
   std::uint8_t* pixels = image.bgra.data();
   const std::size_t size = image.bgra.size();

@@ -1,7 +1,8 @@
-// The kit's texture loader: the file read, decoded row by row straight into the top
-// level of the device's texture, the lower levels made when first used. Images in the
-// 16-bit formats take the whole-image way: decoded to levels without the device, then
-// the device's texture made and filled.
+// The kit's texture loader: the file read and decoded row by row into the device's
+// texture, its top level stored as it is decoded when the image has its size, else
+// worked out from the kept picture when read; the lower levels made when first used.
+// Images in the 16-bit formats take the whole-image way: decoded to levels without the
+// device, then the device's texture made and filled.
 #include <d3dx9.h>
 
 #include "d3d9/surface.h"
@@ -58,14 +59,16 @@ HRESULT CreateFromWholeImage(IDirect3DDevice9* device, DecodedImage image,
   return FillLevels(texture->get(), levels);
 }
 
-// The lower levels of a texture whose top level is written in an 8-bit format, each
-// halved from the one above in its stored texels, made when first used.
-HRESULT DeferLowerLevels(IDirect3DTexture9* texture) {
+// The levels of a texture in an 8-bit format left to be made when first used: the top
+// one worked out from `picture` when there is one, and each lower one halved from the
+// one above in its stored texels.
+HRESULT DeferLevels(IDirect3DTexture9* texture, std::unique_ptr<ResampledTexels> picture) {
   auto* ours = dynamic_cast<d3d9::Texture*>(texture);
   D3DSURFACE_DESC desc{};
   if (ours == nullptr || FAILED(texture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
-  const std::size_t texelBytes = LoaderBytesPerTexel(desc.Format);
-  ours->DeferLowerLevels([texelBytes](const d3d9::Surface& above, d3d9::Surface& level) {
+  if (picture) ours->DeferTopLevel(std::move(picture));
+  const std::size_t texel_bytes = LoaderBytesPerTexel(desc.Format);
+  ours->DeferLowerLevels([texel_bytes](const d3d9::Surface& above, d3d9::Surface& level) {
     const d3d9::pipeline::TextureLevel from = above.AsTextureLevel();
     HalveTexelBytes(from.bits, static_cast<std::size_t>(from.pitchBytes),
                     static_cast<std::uint32_t>(from.width), static_cast<std::uint32_t>(from.height),
@@ -106,10 +109,11 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
       break;
   }
   TexturePointer texture;
-  if (const HRESULT finished = stream.Finish(&texture); FAILED(finished)) return finished;
-  const HRESULT result = stream.wholeImage()
-                             ? CreateFromWholeImage(device, std::move(*stream.wholeImage()), &texture)
-                             : DeferLowerLevels(texture.get());
+  std::unique_ptr<ResampledTexels> picture;
+  if (const HRESULT finished = stream.Finish(&texture, &picture); FAILED(finished)) return finished;
+  const HRESULT result = stream.whole_image()
+                             ? CreateFromWholeImage(device, std::move(*stream.whole_image()), &texture)
+                             : DeferLevels(texture.get(), std::move(picture));
   if (FAILED(result)) return result;
   *textureOut = texture.release();
   return D3D_OK;

@@ -1,6 +1,7 @@
 #include <d3dx9.h>
 
-#include "d3d9/testing/device_test_support.h"
+#include "d3d9/device_test_support.h"
+#include "d3d9/texture.h"
 #include "d3dx9/testing/reader_testing.h"
 #include "d3dx9/image_decoder.h"
 #include "d3dx9/mip_chain.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 namespace d3dx9 {
@@ -348,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(SixteenBit, SuiteLevelsTest,
                          TestName);
 
 // Noise pictures written by Pillow: odd sizes, enlarged, reduced and both at once, every
-// kind of JPEG and PNG the fast way takes, and a PPM that goes through it whole.
+// kind of JPEG and PNG the fast way takes, and a PPM that goes through it whole; the
+// "kept" ones onto levels large enough that the loader keeps the picture and works the
+// top level out from it.
 struct NoiseCase {
   const char* name;  // file name; the extension picks the format
   const char* mode;  // Pillow's mode
@@ -379,6 +383,8 @@ TEST_P(NoiseLevelsTest, EveryLevelIsWhatTheWholeImageWayMakes) {
                               std::to_string(c.height) + " " + c.mode + " \"" + c.saveOptions + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_EQ(Load(file.path()), D3D_OK);
+  EXPECT_EQ(dynamic_cast<d3d9::Texture*>(texture_)->TopLevelDeferred(),
+            std::string_view(c.name).starts_with("kept"));
   ExpectLevelsOfTheWholeImageWay(texture_, file.path());
 }
 
@@ -396,7 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{"reduced.png", "RGB", 5000, 9, ""},
                       NoiseCase{"tall.png", "L", 3, 5000, ""},
                       NoiseCase{"single.png", "RGB", 1, 1, ""},
-                      NoiseCase{"whole.ppm", "RGB", 300, 200, ""}),
+                      NoiseCase{"whole.ppm", "RGB", 300, 200, ""},
+                      NoiseCase{"kept.jpg", "RGB", 1100, 1030, "quality=90, subsampling=2"},
+                      NoiseCase{"kept-grey.jpg", "L", 1030, 1100, "quality=90"},
+                      NoiseCase{"kept-alpha.png", "RGBA", 1025, 1500, ""},
+                      NoiseCase{"kept-reduced.jpg", "RGB", 5000, 1100, "quality=80"},
+                      NoiseCase{"kept-whole.ppm", "RGB", 1100, 1030, ""}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& c : name) {

@@ -1,6 +1,6 @@
 #include "d3dx9/top_level_stream.h"
 
-#include "d3dx9/resample.h"
+#include "d3dx9/texel_conversion.h"
 
 #include <d3dx9.h>
 
@@ -18,116 +18,216 @@ constexpr std::uint32_t kChunks = 6;
 
 }  // namespace
 
-bool TopLevelStream::Fail(HRESULT result) noexcept {
-  Stop();
+bool TextureRows::Fail(HRESULT result) noexcept {
+  texture_.reset();
   failure_ = result;
   return false;
 }
 
-bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
-  Stop();
-  whole_.reset();
-  collecting_ = false;
-  const std::size_t texelBytes = LoaderBytesPerTexel(format);
-  if (texelBytes == 0) return Fail(D3DXERR_INVALIDDATA);
-  if (texelBytes == 2) {
-    collecting_ = true;
-    return collect_.Begin(width, height, format) || Fail(E_OUTOFMEMORY);
-  }
-
-  const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
-  const bool resampled = size.width != width || size.height != height;
+bool TextureRows::Create(TextureSize size, D3DFORMAT format) noexcept {
+  texture_.reset();
+  failure_ = D3D_OK;
+  next_row_ = 0;
   IDirect3DTexture9* created = nullptr;
   const HRESULT made = device_->CreateTexture(size.width, size.height, 0, 0, format,
                                               D3DPOOL_MANAGED, &created, nullptr);
   if (FAILED(made)) return Fail(made);
   texture_.reset(created);
+  return true;
+}
+
+bool LevelRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  if (!Create({width, height}, format)) return false;
   D3DLOCKED_RECT locked{};
   if (const HRESULT result = texture_->LockRect(0, &locked, nullptr, 0); FAILED(result)) {
     return Fail(result);
   }
-  format_ = format;
-  dither_ = resampled ? Dither::kOrdered4x4 : Dither::kNone;
-  width_ = size.width;
-  levelBits_ = static_cast<std::uint8_t*>(locked.pBits);
-  levelPitch_ = static_cast<std::size_t>(locked.Pitch);
-  nextRow_ = 0;
   try {
-    if (resampled) {
-      resampler_.emplace(width, height, size.width, size.height,
-                         [this](std::uint32_t y, const std::uint8_t* bgra) { WriteRow(y, bgra); });
-    }
-    queue_.emplace(std::size_t{width} * 4, kRowsPerChunk, kChunks);
-    worker_ = std::thread([this] { Consume(); });
+    row_.resize(std::size_t{width} * 4);
   } catch (const std::bad_alloc&) {
     return Fail(E_OUTOFMEMORY);
-  } catch (const std::system_error&) {
-    return Fail(E_OUTOFMEMORY);
   }
+  format_ = format;
+  width_ = width;
+  level_bits_ = static_cast<std::uint8_t*>(locked.pBits);
+  level_pitch_ = static_cast<std::size_t>(locked.Pitch);
   return true;
 }
 
-std::uint8_t* TopLevelStream::NextRow() noexcept {
-  return collecting_ ? collect_.NextRow() : queue_->NextRow();
+void LevelRows::RowDone() noexcept {
+  ConvertRow(row_.data(), width_, next_row_, format_, Dither::kNone,
+             level_bits_ + next_row_ * level_pitch_);
+  ++next_row_;
 }
 
-void TopLevelStream::RowDone() noexcept {
-  if (collecting_) {
-    collect_.RowDone();
-  } else {
-    queue_->RowDone();
-  }
-}
-
-ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
-  if (LoaderBytesPerTexel(image.format) != 2) return RowSink::TakeImage(std::move(image));
-  Stop();
-  collecting_ = false;
-  whole_ = std::move(image);
-  return ReadOutcome::Decoded();
-}
-
-HRESULT TopLevelStream::Finish(TexturePointer* texture) {
-  if (collecting_) {
-    whole_ = std::move(collect_.image());
-    collecting_ = false;
-  }
-  if (whole_) return D3D_OK;
-  queue_->Finish();
-  worker_.join();
+HRESULT LevelRows::Finish(TexturePointer* texture) {
   const HRESULT unlocked = texture_->UnlockRect(0);
   if (FAILED(unlocked)) return unlocked;
   *texture = std::move(texture_);
   return D3D_OK;
 }
 
-void TopLevelStream::Consume() noexcept {
+bool ResampledRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  Stop();
+  const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
+  if (!Create(size, format)) return false;
+  D3DLOCKED_RECT locked{};
+  if (const HRESULT result = texture_->LockRect(0, &locked, nullptr, 0); FAILED(result)) {
+    return Fail(result);
+  }
+  auto* bits = static_cast<std::uint8_t*>(locked.pBits);
+  const auto pitch = static_cast<std::size_t>(locked.Pitch);
+  try {
+    resampler_.emplace(width, height, size.width, size.height,
+                       [bits, pitch, size, format](std::uint32_t y, const std::uint8_t* bgra) {
+                         ConvertRow(bgra, size.width, y, format, Dither::kNone, bits + y * pitch);
+                       });
+    queue_.emplace(std::size_t{width} * 4, kRowsPerChunk, kChunks);
+    worker_ = std::thread([this] { Consume(); });
+  } catch (const std::bad_alloc&) {
+    Stop();
+    return Fail(E_OUTOFMEMORY);
+  } catch (const std::system_error&) {
+    Stop();
+    return Fail(E_OUTOFMEMORY);
+  }
+  return true;
+}
+
+void ResampledRows::Consume() noexcept {
   for (RowQueue::Chunk chunk = queue_->Take(); chunk.count != 0; chunk = queue_->Take()) {
     for (std::uint32_t i = 0; i < chunk.count; ++i) {
-      const std::uint8_t* row = chunk.rows + i * queue_->rowBytes();
-      if (resampler_) {
-        resampler_->PushRow(row);
-      } else {
-        WriteRow(nextRow_++, row);
-      }
+      resampler_->PushRow(chunk.rows + i * queue_->row_bytes());
     }
     queue_->Release();
   }
 }
 
-void TopLevelStream::WriteRow(std::uint32_t y, const std::uint8_t* bgra) noexcept {
-  ConvertRow(bgra, width_, y, format_, dither_, levelBits_ + y * levelPitch_);
-}
-
-void TopLevelStream::Stop() noexcept {
+void ResampledRows::Stop() noexcept {
   if (worker_.joinable()) {
     queue_->Close();
     worker_.join();
   }
   queue_.reset();
   resampler_.reset();
-  texture_.reset();
-  levelBits_ = nullptr;
+}
+
+HRESULT ResampledRows::Finish(TexturePointer* texture) {
+  queue_->Finish();
+  worker_.join();
+  Stop();
+  const HRESULT unlocked = texture_->UnlockRect(0);
+  if (FAILED(unlocked)) return unlocked;
+  *texture = std::move(texture_);
+  return D3D_OK;
+}
+
+bool PictureRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  picture_.reset();
+  const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
+  if (!Create(size, format)) return false;
+  try {
+    row_.resize(std::size_t{width} * 4);
+    picture_ = std::make_unique<ResampledTexels>(width, height, format, size);
+  } catch (const std::bad_alloc&) {
+    return Fail(E_OUTOFMEMORY);
+  }
+  return true;
+}
+
+ReadOutcome PictureRows::TakeImage(DecodedImage image) {
+  picture_.reset();
+  const TextureSize size = ChooseTextureSize(image.width, image.height, DeviceTextureLimits());
+  if (!Create(size, image.format)) return ReadOutcome::Stopped();
+  picture_ = std::make_unique<ResampledTexels>(std::move(image), size);
+  return ReadOutcome::Decoded();
+}
+
+HRESULT PictureRows::Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture) {
+  *texture = std::move(texture_);
+  *picture = std::move(picture_);
+  return D3D_OK;
+}
+
+bool TopLevelStream::Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  whole_.reset();
+  failure_ = D3D_OK;
+  switch (LoaderBytesPerTexel(format)) {
+    case 0:
+      failure_ = D3DXERR_INVALIDDATA;
+      return false;
+    case 2:
+      way_ = Way::kWhole;
+      rows_ = &whole_rows_;
+      return true;
+    default: {
+      const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
+      if (size.width == width && size.height == height) {
+        way_ = Way::kLevel;
+        rows_ = &level_rows_;
+      } else if (std::uint64_t{size.width} * size.height <= kMaxResampledTexels) {
+        way_ = Way::kResampled;
+        rows_ = &resampled_rows_;
+      } else {
+        way_ = Way::kPicture;
+        rows_ = &picture_rows_;
+      }
+      return true;
+    }
+  }
+}
+
+bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  if (!Choose(width, height, format)) return false;
+  if (rows_->Begin(width, height, format)) return true;
+  switch (way_) {
+    case Way::kLevel:
+      failure_ = level_rows_.failure();
+      break;
+    case Way::kResampled:
+      failure_ = resampled_rows_.failure();
+      break;
+    case Way::kPicture:
+      failure_ = picture_rows_.failure();
+      break;
+    case Way::kWhole:
+      failure_ = E_OUTOFMEMORY;
+      break;
+  }
+  return false;
+}
+
+ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
+  if (!Choose(image.width, image.height, image.format)) return ReadOutcome::Stopped();
+  switch (way_) {
+    case Way::kWhole:
+      whole_ = std::move(image);
+      return ReadOutcome::Decoded();
+    case Way::kPicture: {
+      const ReadOutcome outcome = picture_rows_.TakeImage(std::move(image));
+      failure_ = picture_rows_.failure();
+      return outcome;
+    }
+    case Way::kLevel:
+    case Way::kResampled:
+      break;
+  }
+  return RowSink::TakeImage(std::move(image));
+}
+
+HRESULT TopLevelStream::Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture) {
+  switch (way_) {
+    case Way::kWhole:
+      if (!whole_) whole_ = std::move(whole_rows_.image());
+      return D3D_OK;
+    case Way::kPicture:
+      return picture_rows_.Finish(texture, picture);
+    case Way::kResampled:
+      return resampled_rows_.Finish(texture);
+    case Way::kLevel:
+      break;
+  }
+  return level_rows_.Finish(texture);
 }
 
 }  // namespace d3dx9

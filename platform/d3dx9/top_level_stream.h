@@ -1,78 +1,160 @@
-// Decoded rows straight into level 0 of a new texture, in its final format: resampled
-// when the sizes differ and converted on a second thread while the reader decodes on the
-// calling one, so neither the decoded image nor a BGRA8 copy of the level is ever whole.
-// Images in the 16-bit formats, whose lower levels are made from BGRA8 with a dither,
-// are kept whole instead, for BuildTextureLevels.
+// Decoded rows into a new texture's top level, by one of four ways chosen once the
+// reader gives the image's size and format:
+//   - an image of the texture's own size: each row converted into level 0;
+//   - one of another size onto a level of at most kMaxResampledTexels: the rows
+//     resampled into level 0 on a second thread while the reader decodes;
+//   - one onto a larger level: the decoded picture kept, and the resampled level
+//     worked out from it when read (ResampledTexels), so the level is never made in
+//     full unless a caller needs it stored;
+//   - one in a 16-bit format, whose lower levels are made from BGRA8 with a dither:
+//     kept whole, for BuildTextureLevels.
 #pragma once
 
 #include <d3d9.h>
 
 #include "d3dx9/image_rows.h"
+#include "d3dx9/resample.h"
+#include "d3dx9/resampled_texels.h"
 #include "d3dx9/row_queue.h"
 #include "d3dx9/row_resampler.h"
-#include "d3dx9/texel_conversion.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace d3dx9 {
+
+// The largest resampled level made whole as the rows come. A frame reads about half
+// a million texels; working one out from the kept picture costs several times what
+// making it in a whole-level resample does, so below this the whole level is cheaper
+// (measured: a 1024 x 1024 level costs less made whole, a 2048 x 2048 one worked out).
+inline constexpr std::uint64_t kMaxResampledTexels = std::uint64_t{1} << 21;
 
 struct ReleaseTexture {
   void operator()(IDirect3DTexture9* texture) const { texture->Release(); }
 };
 using TexturePointer = std::unique_ptr<IDirect3DTexture9, ReleaseTexture>;
 
-class TopLevelStream final : public RowSink {
+// Rows into a texture made (full chain, the image's format) at Begin. Begin refuses a
+// texture the device refuses (its result) and memory it cannot have (E_OUTOFMEMORY).
+class TextureRows : public RowSink {
  public:
-  // Textures are made on `device`, which must outlive the stream.
-  explicit TopLevelStream(IDirect3DDevice9* device) noexcept : device_(device) {}
-  TopLevelStream(const TopLevelStream&) = delete;
-  TopLevelStream& operator=(const TopLevelStream&) = delete;
-  ~TopLevelStream() override { Stop(); }  // the worker is joined on every path
-
-  // Makes the texture (full chain, the image's format), locks level 0 and starts the
-  // worker. Refuses formats the loader cannot write (D3DXERR_INVALIDDATA), a texture the
-  // device refuses (its result) and memory or a thread it cannot have (E_OUTOFMEMORY).
-  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
-  std::uint8_t* NextRow() noexcept override;
-  void RowDone() noexcept override;
-  ReadOutcome TakeImage(DecodedImage image) override;
-
-  // Why Begin refused.
+  // Textures are made on `device`, which must outlive the sink.
+  explicit TextureRows(IDirect3DDevice9* device) noexcept : device_(device) {}
   HRESULT failure() const noexcept { return failure_; }
-  // The image kept whole, if its format asked for that.
-  std::optional<DecodedImage>& wholeImage() noexcept { return whole_; }
-  // After the reader decoded every row: waits for the worker, unlocks level 0 and hands
-  // over the texture, whose lower levels are not yet made; or, for an image kept whole,
-  // leaves it in wholeImage() and hands over nothing.
-  HRESULT Finish(TexturePointer* texture);
 
- private:
-  // Level 0's rows from the queue until it ends; runs on the worker thread.
-  void Consume() noexcept;
-  void WriteRow(std::uint32_t y, const std::uint8_t* bgra) noexcept;
-  // Joins the worker and drops what Begin made.
-  void Stop() noexcept;
+ protected:
+  bool Create(TextureSize size, D3DFORMAT format) noexcept;
   bool Fail(HRESULT result) noexcept;
 
   IDirect3DDevice9* device_;
   HRESULT failure_ = D3D_OK;
-  std::optional<DecodedImage> whole_;
-  ImageSink collect_;  // rows of a 16-bit image
-  bool collecting_ = false;
-
   TexturePointer texture_;
+  std::vector<std::uint8_t> row_;  // the one row the reader writes, reused
+  std::uint32_t next_row_ = 0;
+};
+
+// Each row converted into level 0, which has the image's size.
+class LevelRows final : public TextureRows {
+ public:
+  using TextureRows::TextureRows;
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override { return row_.data(); }
+  void RowDone() noexcept override;
+  // Unlocks level 0 and hands the texture over.
+  HRESULT Finish(TexturePointer* texture);
+
+ private:
   D3DFORMAT format_ = D3DFMT_X8R8G8B8;
-  Dither dither_ = Dither::kNone;
   std::uint32_t width_ = 0;
-  std::uint8_t* levelBits_ = nullptr;
-  std::size_t levelPitch_ = 0;
-  std::uint32_t nextRow_ = 0;  // the worker's next destination row when not resampling
+  std::uint8_t* level_bits_ = nullptr;
+  std::size_t level_pitch_ = 0;
+};
+
+// The rows resampled into level 0, of another size, on a worker thread fed through a
+// queue while the reader decodes on the calling one. Begin also refuses a thread it
+// cannot have (E_OUTOFMEMORY).
+class ResampledRows final : public TextureRows {
+ public:
+  using TextureRows::TextureRows;
+  ResampledRows(const ResampledRows&) = delete;
+  ResampledRows& operator=(const ResampledRows&) = delete;
+  ~ResampledRows() override { Stop(); }  // the worker is joined on every path
+
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override { return queue_->NextRow(); }
+  void RowDone() noexcept override { queue_->RowDone(); }
+  // Waits for the worker, unlocks level 0 and hands the texture over.
+  HRESULT Finish(TexturePointer* texture);
+
+ private:
+  // The queue's rows into the resampler until it ends; runs on the worker thread.
+  void Consume() noexcept;
+  // Joins the worker and drops what Begin made.
+  void Stop() noexcept;
+
   std::optional<RowResampler> resampler_;
   std::optional<RowQueue> queue_;
   std::thread worker_;
+};
+
+// The picture kept for a top level of another size, worked out from it later.
+class PictureRows final : public TextureRows {
+ public:
+  using TextureRows::TextureRows;
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override { return row_.data(); }
+  void RowDone() noexcept override { picture_->PutRow(next_row_++, row_.data()); }
+  // Keeps the image itself, uncopied.
+  ReadOutcome TakeImage(DecodedImage image) override;
+  // Hands the texture over, its top level yet to be worked out from `picture`.
+  HRESULT Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture);
+
+ private:
+  std::unique_ptr<ResampledTexels> picture_;
+};
+
+class TopLevelStream final : public RowSink {
+ public:
+  // Textures are made on `device`, which must outlive the stream.
+  explicit TopLevelStream(IDirect3DDevice9* device) noexcept
+      : level_rows_(device), resampled_rows_(device), picture_rows_(device) {}
+  TopLevelStream(const TopLevelStream&) = delete;
+  TopLevelStream& operator=(const TopLevelStream&) = delete;
+
+  // Chooses the way for the image and starts it. Refuses formats the loader cannot
+  // write (D3DXERR_INVALIDDATA) and what the chosen way refuses.
+  bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
+  std::uint8_t* NextRow() noexcept override { return rows_->NextRow(); }
+  void RowDone() noexcept override { rows_->RowDone(); }
+  ReadOutcome TakeImage(DecodedImage image) override;
+
+  // Why Begin refused.
+  HRESULT failure() const noexcept { return failure_; }
+  // After the reader decoded every row: hands over the texture, whose lower levels are
+  // not yet made, and the picture its top level is to be worked out from when the
+  // sizes differ; or, for an image kept whole, leaves it in whole_image() and hands
+  // over nothing.
+  HRESULT Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture);
+  // The image kept whole, if its format asked for that.
+  std::optional<DecodedImage>& whole_image() noexcept { return whole_; }
+
+ private:
+  enum class Way { kLevel, kResampled, kPicture, kWhole };
+  // The way for an image, with its top level's size; false for a format the loader
+  // cannot write.
+  bool Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept;
+
+  LevelRows level_rows_;
+  ResampledRows resampled_rows_;
+  PictureRows picture_rows_;
+  ImageSink whole_rows_;
+  Way way_ = Way::kLevel;
+  RowSink* rows_ = &level_rows_;
+  HRESULT failure_ = D3D_OK;
+  std::optional<DecodedImage> whole_;
 };
 
 }  // namespace d3dx9

@@ -1,0 +1,22 @@
+// A level whose texels are worked out when they are read instead of being stored: for
+// a level that costs far more to make whole than its draws ever read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace d3d9::pipeline {
+
+class TexelSource {
+ public:
+  virtual ~TexelSource() = default;
+  // Texel (x, y), inside the level, as the sampler reads it, bytes B, G, R, A in memory
+  // order: alpha 255 for X8R8G8B8, L8 as grey. The same bits a stored level would hold;
+  // safe to call from several threads at once.
+  virtual std::uint32_t Texel32(int x, int y) const noexcept = 0;
+  // Writes the whole level in its format, rows `pitch` bytes apart; false when it
+  // cannot have the memory it needs.
+  virtual bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept = 0;
+};
+
+}  // namespace d3d9::pipeline

@@ -1,0 +1,175 @@
+#include "d3dx9/resampled_texels.h"
+
+#include "d3dx9/row_resampler.h"
+#include "d3dx9/texel_conversion.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace d3dx9 {
+namespace {
+
+// Four channels as one vector; each lane's arithmetic is RowResampler's for that channel.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+std::size_t KeptBytes(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_X8R8G8B8:
+      return 3;
+    case D3DFMT_L8:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// A kept pixel's channels B, G, R, A as floats; lanes of channels not kept are 0, and
+// a grey pixel's green fills B, G and R.
+Float4 Channels(const std::uint8_t* pixel, std::size_t bytes) {
+  switch (bytes) {
+    case 1:
+      return Float4{1, 1, 1, 0} * static_cast<float>(pixel[0]);
+    case 3:
+      return Float4{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]),
+                    static_cast<float>(pixel[2]), 0};
+    default:
+      return Float4{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]),
+                    static_cast<float>(pixel[2]), static_cast<float>(pixel[3])};
+  }
+}
+
+// A kept pixel back as BGRA8, the bytes RowResampler reads.
+void ExpandPixel(const std::uint8_t* pixel, std::size_t bytes, std::uint8_t* bgra) {
+  switch (bytes) {
+    case 1:
+      bgra[0] = bgra[1] = bgra[2] = pixel[0];
+      bgra[3] = 255;
+      return;
+    case 3:
+      std::memcpy(bgra, pixel, 3);
+      bgra[3] = 255;
+      return;
+    default:
+      std::memcpy(bgra, pixel, 4);
+  }
+}
+
+// `width` BGRA8 pixels as B, G, R: four at a time as three words, the alpha bytes
+// shifted out, then the rest one by one.
+void PackBgr(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t* out) {
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, bgra += 16, out += 12) {
+    std::uint32_t p[4];
+    std::memcpy(p, bgra, sizeof p);
+    const std::uint32_t words[3] = {(p[0] & 0xFFFFFFu) | p[1] << 24,
+                                    (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
+                                    (p[2] >> 16 & 0xFFu) | p[3] << 8};
+    std::memcpy(out, words, sizeof words);
+  }
+  for (; x < width; ++x, bgra += 4, out += 3) std::memcpy(out, bgra, 3);
+}
+
+// RowResampler's sums for one texel from `bytes` bytes per kept pixel: each of the
+// `count` source rows filtered across its run of columns, then those summed down the
+// rows, both in order from the first, then rounded. Its padding taps add +0 to sums
+// that are never -0, so running over the counts alone gives the same bits.
+template <std::size_t bytes>
+Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
+               const FilterTable& rows, int x, int y) {
+  const std::uint32_t column_count = columns.count[x];
+  const float* column_weight = &columns.weights[std::size_t(x) * columns.taps];
+  const std::uint32_t row_count = rows.count[y];
+  const float* row_weight = &rows.weights[std::size_t(y) * rows.taps];
+  const std::uint8_t* run = pixels + rows.first[y] * stride + columns.first[x] * bytes;
+  Float4 sum = {0, 0, 0, 0};
+  for (std::uint32_t k = 0; k < row_count; ++k, run += stride) {
+    Float4 filtered = {0, 0, 0, 0};
+    for (std::uint32_t j = 0; j < column_count; ++j) {
+      filtered += column_weight[j] * Channels(run + j * bytes, bytes);
+    }
+    sum += row_weight[k] * filtered;
+  }
+  return sum;
+}
+
+}  // namespace
+
+ResampledTexels::ResampledTexels(std::uint32_t width, std::uint32_t height, D3DFORMAT format,
+                                 TextureSize level)
+    : width_(width),
+      height_(height),
+      format_(format),
+      pixel_bytes_(KeptBytes(format)),
+      packed_(std::size_t{width} * height * pixel_bytes_, win32::PageMemory::Touch::OnFirstUse),
+      pixels_(packed_.data()),
+      level_(level),
+      columns_(MakeTriangleTable(width, level.width)),
+      rows_(MakeTriangleTable(height, level.height)) {}
+
+ResampledTexels::ResampledTexels(DecodedImage image, TextureSize level)
+    : width_(image.width),
+      height_(image.height),
+      format_(image.format),
+      pixel_bytes_(4),
+      image_(std::move(image)),
+      pixels_(image_.bgra.data()),
+      level_(level),
+      columns_(MakeTriangleTable(width_, level.width)),
+      rows_(MakeTriangleTable(height_, level.height)) {}
+
+void ResampledTexels::PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept {
+  std::uint8_t* out = packed_.data() + std::size_t{y} * width_ * pixel_bytes_;
+  switch (pixel_bytes_) {
+    case 1:
+      for (std::uint32_t x = 0; x < width_; ++x) out[x] = bgra[x * 4 + 1];
+      return;
+    case 3:
+      return PackBgr(bgra, width_, out);
+    default:
+      std::memcpy(out, bgra, std::size_t{width_} * 4);
+  }
+}
+
+std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
+  const std::size_t stride = std::size_t{width_} * pixel_bytes_;
+  const Float4 sum =
+      pixel_bytes_ == 3   ? WorkOut<3>(pixels_, stride, columns_, rows_, x, y)
+      : pixel_bytes_ == 4 ? WorkOut<4>(pixels_, stride, columns_, rows_, x, y)
+                          : WorkOut<1>(pixels_, stride, columns_, rows_, x, y);
+  // As RowResampler rounds: clamped after adding a half, then truncated.
+  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
+  Float4 value = sum + 0.5f;
+  value = value < low ? low : value;
+  value = high < value ? high : value;
+  const Int4 bytes = __builtin_convertvector(value, Int4);
+  const std::uint32_t alpha = format_ == D3DFMT_A8R8G8B8 ? static_cast<std::uint32_t>(bytes[3]) : 255;
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | alpha << 24;
+}
+
+bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept {
+  try {
+    RowResampler resampler(width_, height_, level_.width, level_.height,
+                           [&](std::uint32_t y, const std::uint8_t* bgra) {
+                             ConvertRow(bgra, level_.width, y, format_, Dither::kNone,
+                                        bits + y * pitch);
+                           });
+    std::vector<std::uint8_t> row(std::size_t{width_} * 4);
+    const std::size_t stride = std::size_t{width_} * pixel_bytes_;
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      const std::uint8_t* kept = pixels_ + y * stride;
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        ExpandPixel(kept + x * pixel_bytes_, pixel_bytes_, &row[std::size_t{x} * 4]);
+      }
+      resampler.PushRow(row.data());
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace d3dx9

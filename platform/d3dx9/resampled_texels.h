@@ -1,0 +1,49 @@
+// The top level of a texture whose image is resampled onto it, kept as the decoded
+// picture and worked out from it texel by texel when read, or made whole when a caller
+// needs it stored: the same bytes either way as ResampleTriangle then ConvertLevel.
+// Nothing of the level is made before it is read, and the picture is kept in the
+// fewest bytes its format needs.
+#pragma once
+
+#include <d3d9.h>
+
+#include "d3d9/texel_source.h"
+#include "d3dx9/decoded_image.h"
+#include "d3dx9/resample.h"
+#include "win32/page_memory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace d3dx9 {
+
+class ResampledTexels final : public d3d9::pipeline::TexelSource {
+ public:
+  // Room for a width x height picture of `format` (X8R8G8B8, A8R8G8B8 or L8) whose rows
+  // come one by one through PutRow, for a level of size `level`. Keeps B, G, R for
+  // X8R8G8B8, green for L8 (readers give grey with equal channels), all four for
+  // A8R8G8B8. Throws std::bad_alloc.
+  ResampledTexels(std::uint32_t width, std::uint32_t height, D3DFORMAT format, TextureSize level);
+  // Keeps `image` itself, as a reader handed it over. Throws std::bad_alloc.
+  ResampledTexels(DecodedImage image, TextureSize level);
+
+  // Source row `y` from its BGRA8 bytes.
+  void PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept;
+
+  std::uint32_t Texel32(int x, int y) const noexcept override;
+  bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept override;
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t height_;
+  D3DFORMAT format_;
+  std::size_t pixel_bytes_;  // 1, 3 or 4
+  win32::PageMemory packed_;  // the rows PutRow keeps
+  DecodedImage image_;        // or the image kept whole
+  const std::uint8_t* pixels_;
+  TextureSize level_;
+  FilterTable columns_;
+  FilterTable rows_;
+};
+
+}  // namespace d3dx9
