@@ -79,18 +79,18 @@ void PackBgr(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t* out) {
 template <std::size_t bytes>
 Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
                const FilterTable& rows, int x, int y) {
-  const std::uint32_t column_count = columns.count[x];
-  const float* column_weight = &columns.weights[std::size_t(x) * columns.taps];
-  const std::uint32_t row_count = rows.count[y];
-  const float* row_weight = &rows.weights[std::size_t(y) * rows.taps];
+  const std::uint32_t columnCount = columns.count[x];
+  const float* columnWeight = &columns.weights[std::size_t(x) * columns.taps];
+  const std::uint32_t rowCount = rows.count[y];
+  const float* rowWeight = &rows.weights[std::size_t(y) * rows.taps];
   const std::uint8_t* run = pixels + rows.first[y] * stride + columns.first[x] * bytes;
   Float4 sum = {0, 0, 0, 0};
-  for (std::uint32_t k = 0; k < row_count; ++k, run += stride) {
+  for (std::uint32_t k = 0; k < rowCount; ++k, run += stride) {
     Float4 filtered = {0, 0, 0, 0};
-    for (std::uint32_t j = 0; j < column_count; ++j) {
-      filtered += column_weight[j] * Channels(run + j * bytes, bytes);
+    for (std::uint32_t j = 0; j < columnCount; ++j) {
+      filtered += columnWeight[j] * Channels(run + j * bytes, bytes);
     }
-    sum += row_weight[k] * filtered;
+    sum += rowWeight[k] * filtered;
   }
   return sum;
 }
@@ -102,8 +102,8 @@ ResampledTexels::ResampledTexels(std::uint32_t width, std::uint32_t height, D3DF
     : width_(width),
       height_(height),
       format_(format),
-      pixel_bytes_(KeptBytes(format)),
-      packed_(std::size_t{width} * height * pixel_bytes_, win32::PageMemory::Touch::OnFirstUse),
+      pixelBytes_(KeptBytes(format)),
+      packed_(std::size_t{width} * height * pixelBytes_, platform::PageMemory::Touch::OnFirstUse),
       pixels_(packed_.data()),
       level_(level),
       columns_(MakeTriangleTable(width, level.width)),
@@ -113,7 +113,7 @@ ResampledTexels::ResampledTexels(DecodedImage image, TextureSize level)
     : width_(image.width),
       height_(image.height),
       format_(image.format),
-      pixel_bytes_(4),
+      pixelBytes_(4),
       image_(std::move(image)),
       pixels_(image_.bgra.data()),
       level_(level),
@@ -121,8 +121,8 @@ ResampledTexels::ResampledTexels(DecodedImage image, TextureSize level)
       rows_(MakeTriangleTable(height_, level.height)) {}
 
 void ResampledTexels::PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept {
-  std::uint8_t* out = packed_.data() + std::size_t{y} * width_ * pixel_bytes_;
-  switch (pixel_bytes_) {
+  std::uint8_t* out = packed_.data() + std::size_t{y} * width_ * pixelBytes_;
+  switch (pixelBytes_) {
     case 1:
       for (std::uint32_t x = 0; x < width_; ++x) out[x] = bgra[x * 4 + 1];
       return;
@@ -134,10 +134,10 @@ void ResampledTexels::PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept
 }
 
 std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
-  const std::size_t stride = std::size_t{width_} * pixel_bytes_;
+  const std::size_t stride = std::size_t{width_} * pixelBytes_;
   const Float4 sum =
-      pixel_bytes_ == 3   ? WorkOut<3>(pixels_, stride, columns_, rows_, x, y)
-      : pixel_bytes_ == 4 ? WorkOut<4>(pixels_, stride, columns_, rows_, x, y)
+      pixelBytes_ == 3   ? WorkOut<3>(pixels_, stride, columns_, rows_, x, y)
+      : pixelBytes_ == 4 ? WorkOut<4>(pixels_, stride, columns_, rows_, x, y)
                           : WorkOut<1>(pixels_, stride, columns_, rows_, x, y);
   // As RowResampler rounds: clamped after adding a half, then truncated.
   const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
@@ -158,11 +158,11 @@ bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept
                                         bits + y * pitch);
                            });
     std::vector<std::uint8_t> row(std::size_t{width_} * 4);
-    const std::size_t stride = std::size_t{width_} * pixel_bytes_;
+    const std::size_t stride = std::size_t{width_} * pixelBytes_;
     for (std::uint32_t y = 0; y < height_; ++y) {
       const std::uint8_t* kept = pixels_ + y * stride;
       for (std::uint32_t x = 0; x < width_; ++x) {
-        ExpandPixel(kept + x * pixel_bytes_, pixel_bytes_, &row[std::size_t{x} * 4]);
+        ExpandPixel(kept + x * pixelBytes_, pixelBytes_, &row[std::size_t{x} * 4]);
       }
       resampler.PushRow(row.data());
     }

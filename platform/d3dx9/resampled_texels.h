@@ -7,10 +7,10 @@
 
 #include <d3d9.h>
 
+#include "common/page_memory.h"
 #include "d3d9/texel_source.h"
 #include "d3dx9/decoded_image.h"
 #include "d3dx9/resample.h"
-#include "win32/page_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +37,8 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
   std::uint32_t width_;
   std::uint32_t height_;
   D3DFORMAT format_;
-  std::size_t pixel_bytes_;  // 1, 3 or 4
-  win32::PageMemory packed_;  // the rows PutRow keeps
+  std::size_t pixelBytes_;  // 1, 3 or 4
+  platform::PageMemory packed_;  // the rows PutRow keeps
   DecodedImage image_;        // or the image kept whole
   const std::uint8_t* pixels_;
   TextureSize level_;

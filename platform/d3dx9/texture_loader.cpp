@@ -67,8 +67,8 @@ HRESULT DeferLevels(IDirect3DTexture9* texture, std::unique_ptr<ResampledTexels>
   D3DSURFACE_DESC desc{};
   if (ours == nullptr || FAILED(texture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
   if (picture) ours->DeferTopLevel(std::move(picture));
-  const std::size_t texel_bytes = LoaderBytesPerTexel(desc.Format);
-  ours->DeferLowerLevels([texel_bytes](const d3d9::Surface& above, d3d9::Surface& level) {
+  const std::size_t texelBytes = LoaderBytesPerTexel(desc.Format);
+  ours->DeferLowerLevels([texelBytes](const d3d9::Surface& above, d3d9::Surface& level) {
     const d3d9::pipeline::TextureLevel from = above.AsTextureLevel();
     HalveTexelBytes(from.bits, static_cast<std::size_t>(from.pitchBytes),
                     static_cast<std::uint32_t>(from.width), static_cast<std::uint32_t>(from.height),
@@ -111,8 +111,8 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
   TexturePointer texture;
   std::unique_ptr<ResampledTexels> picture;
   if (const HRESULT finished = stream.Finish(&texture, &picture); FAILED(finished)) return finished;
-  const HRESULT result = stream.whole_image()
-                             ? CreateFromWholeImage(device, std::move(*stream.whole_image()), &texture)
+  const HRESULT result = stream.wholeImage()
+                             ? CreateFromWholeImage(device, std::move(*stream.wholeImage()), &texture)
                              : DeferLevels(texture.get(), std::move(picture));
   if (FAILED(result)) return result;
   *textureOut = texture.release();

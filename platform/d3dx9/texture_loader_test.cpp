@@ -1,6 +1,6 @@
 #include <d3dx9.h>
 
-#include "d3d9/device_test_support.h"
+#include "d3d9/testing/device_test_support.h"
 #include "d3d9/texture.h"
 #include "d3dx9/testing/reader_testing.h"
 #include "d3dx9/image_decoder.h"

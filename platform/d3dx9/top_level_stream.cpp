@@ -27,7 +27,7 @@ bool TextureRows::Fail(HRESULT result) noexcept {
 bool TextureRows::Create(TextureSize size, D3DFORMAT format) noexcept {
   texture_.reset();
   failure_ = D3D_OK;
-  next_row_ = 0;
+  nextRow_ = 0;
   IDirect3DTexture9* created = nullptr;
   const HRESULT made = device_->CreateTexture(size.width, size.height, 0, 0, format,
                                               D3DPOOL_MANAGED, &created, nullptr);
@@ -49,15 +49,15 @@ bool LevelRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT forma
   }
   format_ = format;
   width_ = width;
-  level_bits_ = static_cast<std::uint8_t*>(locked.pBits);
-  level_pitch_ = static_cast<std::size_t>(locked.Pitch);
+  levelBits_ = static_cast<std::uint8_t*>(locked.pBits);
+  levelPitch_ = static_cast<std::size_t>(locked.Pitch);
   return true;
 }
 
 void LevelRows::RowDone() noexcept {
-  ConvertRow(row_.data(), width_, next_row_, format_, Dither::kNone,
-             level_bits_ + next_row_ * level_pitch_);
-  ++next_row_;
+  ConvertRow(row_.data(), width_, nextRow_, format_, Dither::kNone,
+             levelBits_ + nextRow_ * levelPitch_);
+  ++nextRow_;
 }
 
 HRESULT LevelRows::Finish(TexturePointer* texture) {
@@ -97,7 +97,7 @@ bool ResampledRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT f
 void ResampledRows::Consume() noexcept {
   for (RowQueue::Chunk chunk = queue_->Take(); chunk.count != 0; chunk = queue_->Take()) {
     for (std::uint32_t i = 0; i < chunk.count; ++i) {
-      resampler_->PushRow(chunk.rows + i * queue_->row_bytes());
+      resampler_->PushRow(chunk.rows + i * queue_->rowBytes());
     }
     queue_->Release();
   }
@@ -158,19 +158,19 @@ bool TopLevelStream::Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT
       return false;
     case 2:
       way_ = Way::kWhole;
-      rows_ = &whole_rows_;
+      rows_ = &wholeRows_;
       return true;
     default: {
       const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
       if (size.width == width && size.height == height) {
         way_ = Way::kLevel;
-        rows_ = &level_rows_;
+        rows_ = &levelRows_;
       } else if (std::uint64_t{size.width} * size.height <= kMaxResampledTexels) {
         way_ = Way::kResampled;
-        rows_ = &resampled_rows_;
+        rows_ = &resampledRows_;
       } else {
         way_ = Way::kPicture;
-        rows_ = &picture_rows_;
+        rows_ = &pictureRows_;
       }
       return true;
     }
@@ -182,13 +182,13 @@ bool TopLevelStream::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT 
   if (rows_->Begin(width, height, format)) return true;
   switch (way_) {
     case Way::kLevel:
-      failure_ = level_rows_.failure();
+      failure_ = levelRows_.failure();
       break;
     case Way::kResampled:
-      failure_ = resampled_rows_.failure();
+      failure_ = resampledRows_.failure();
       break;
     case Way::kPicture:
-      failure_ = picture_rows_.failure();
+      failure_ = pictureRows_.failure();
       break;
     case Way::kWhole:
       failure_ = E_OUTOFMEMORY;
@@ -204,8 +204,8 @@ ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
       whole_ = std::move(image);
       return ReadOutcome::Decoded();
     case Way::kPicture: {
-      const ReadOutcome outcome = picture_rows_.TakeImage(std::move(image));
-      failure_ = picture_rows_.failure();
+      const ReadOutcome outcome = pictureRows_.TakeImage(std::move(image));
+      failure_ = pictureRows_.failure();
       return outcome;
     }
     case Way::kLevel:
@@ -218,16 +218,16 @@ ReadOutcome TopLevelStream::TakeImage(DecodedImage image) {
 HRESULT TopLevelStream::Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture) {
   switch (way_) {
     case Way::kWhole:
-      if (!whole_) whole_ = std::move(whole_rows_.image());
+      if (!whole_) whole_ = std::move(wholeRows_.image());
       return D3D_OK;
     case Way::kPicture:
-      return picture_rows_.Finish(texture, picture);
+      return pictureRows_.Finish(texture, picture);
     case Way::kResampled:
-      return resampled_rows_.Finish(texture);
+      return resampledRows_.Finish(texture);
     case Way::kLevel:
       break;
   }
-  return level_rows_.Finish(texture);
+  return levelRows_.Finish(texture);
 }
 
 }  // namespace d3dx9

@@ -53,7 +53,7 @@ class TextureRows : public RowSink {
   HRESULT failure_ = D3D_OK;
   TexturePointer texture_;
   std::vector<std::uint8_t> row_;  // the one row the reader writes, reused
-  std::uint32_t next_row_ = 0;
+  std::uint32_t nextRow_ = 0;
 };
 
 // Each row converted into level 0, which has the image's size.
@@ -69,8 +69,8 @@ class LevelRows final : public TextureRows {
  private:
   D3DFORMAT format_ = D3DFMT_X8R8G8B8;
   std::uint32_t width_ = 0;
-  std::uint8_t* level_bits_ = nullptr;
-  std::size_t level_pitch_ = 0;
+  std::uint8_t* levelBits_ = nullptr;
+  std::size_t levelPitch_ = 0;
 };
 
 // The rows resampled into level 0, of another size, on a worker thread fed through a
@@ -106,7 +106,7 @@ class PictureRows final : public TextureRows {
   using TextureRows::TextureRows;
   bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
   std::uint8_t* NextRow() noexcept override { return row_.data(); }
-  void RowDone() noexcept override { picture_->PutRow(next_row_++, row_.data()); }
+  void RowDone() noexcept override { picture_->PutRow(nextRow_++, row_.data()); }
   // Keeps the image itself, uncopied.
   ReadOutcome TakeImage(DecodedImage image) override;
   // Hands the texture over, its top level yet to be worked out from `picture`.
@@ -120,7 +120,7 @@ class TopLevelStream final : public RowSink {
  public:
   // Textures are made on `device`, which must outlive the stream.
   explicit TopLevelStream(IDirect3DDevice9* device) noexcept
-      : level_rows_(device), resampled_rows_(device), picture_rows_(device) {}
+      : levelRows_(device), resampledRows_(device), pictureRows_(device) {}
   TopLevelStream(const TopLevelStream&) = delete;
   TopLevelStream& operator=(const TopLevelStream&) = delete;
 
@@ -135,11 +135,11 @@ class TopLevelStream final : public RowSink {
   HRESULT failure() const noexcept { return failure_; }
   // After the reader decoded every row: hands over the texture, whose lower levels are
   // not yet made, and the picture its top level is to be worked out from when the
-  // sizes differ; or, for an image kept whole, leaves it in whole_image() and hands
+  // sizes differ; or, for an image kept whole, leaves it in wholeImage() and hands
   // over nothing.
   HRESULT Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture);
   // The image kept whole, if its format asked for that.
-  std::optional<DecodedImage>& whole_image() noexcept { return whole_; }
+  std::optional<DecodedImage>& wholeImage() noexcept { return whole_; }
 
  private:
   enum class Way { kLevel, kResampled, kPicture, kWhole };
@@ -147,12 +147,12 @@ class TopLevelStream final : public RowSink {
   // cannot write.
   bool Choose(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept;
 
-  LevelRows level_rows_;
-  ResampledRows resampled_rows_;
-  PictureRows picture_rows_;
-  ImageSink whole_rows_;
+  LevelRows levelRows_;
+  ResampledRows resampledRows_;
+  PictureRows pictureRows_;
+  ImageSink wholeRows_;
   Way way_ = Way::kLevel;
-  RowSink* rows_ = &level_rows_;
+  RowSink* rows_ = &levelRows_;
   HRESULT failure_ = D3D_OK;
   std::optional<DecodedImage> whole_;
 };
