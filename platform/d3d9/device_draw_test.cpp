@@ -55,6 +55,16 @@ class DrawTest : public DeviceTest {
     buffer->Release();  // the device holds it while bound
     return buffer;
   }
+
+  // A pre-transformed triangle over the whole 4 x 4 target in `diffuse`, bound as
+  // stream 0 with the screen-vertex format.
+  void BindCoveringTriangle(D3DCOLOR diffuse) {
+    const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, diffuse, 0, 0},
+                                      {12, -1, 0.5f, 1, diffuse, 0, 0},
+                                      {-1, 12, 0.5f, 1, diffuse, 0, 0}};
+    BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
+    ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  }
 };
 
 TEST_F(DrawTest, ScenesDoNotNestAndDrawingNeedsOne) {
@@ -181,12 +191,7 @@ TEST_F(DrawTest, ADrawReachesTheBackBufferThroughTheDeviceState) {
   MakeDevice(4, 4);
   ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
             D3D_OK);
-  // A pre-transformed triangle over the whole target in diffuse red.
-  const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                    {12, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                    {-1, 12, 0.5f, 1, 0xFFFF0000, 0, 0}};
-  BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
-  ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  BindCoveringTriangle(0xFFFF0000);
   ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
   ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
   ASSERT_EQ(device_->BeginScene(), D3D_OK);
@@ -222,11 +227,7 @@ TEST_F(DrawTest, StatesReachThePipelineAsTheyRead) {
   };
   const float clears[] = {0.25f, 0.5f, 1.0f};
   MakeDevice(4, 4);
-  const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                    {12, -1, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                    {-1, 12, 0.5f, 1, 0xFFFF0000, 0, 0}};
-  BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
-  ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  BindCoveringTriangle(0xFFFF0000);
   ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
   for (const Case& c : cases) {
     ASSERT_EQ(device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL), D3D_OK);
@@ -262,11 +263,7 @@ TEST_F(DrawTest, StageOperationsReachThePipelineAsTheyRead) {
       {"modulate", D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, 0x400000},  // 128 * 128 / 255
   };
   MakeDevice(4, 4);
-  const ScreenVertex triangle[3] = {{-1, -1, 0.5f, 1, 0xFF800000, 0, 0},
-                                    {12, -1, 0.5f, 1, 0xFF800000, 0, 0},
-                                    {-1, 12, 0.5f, 1, 0xFF800000, 0, 0}};
-  BindStream(triangle, sizeof triangle, sizeof(ScreenVertex));
-  ASSERT_EQ(device_->SetFVF(kScreenFvf), D3D_OK);
+  BindCoveringTriangle(0xFF800000);
   for (const Case& c : cases) {
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, c.op), D3D_OK) << c.name;
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1), D3D_OK) << c.name;
