@@ -34,6 +34,11 @@ class RowSink {
   virtual std::uint8_t* NextRow() noexcept = 0;
   // The row from the last NextRow is complete.
   virtual void RowDone() noexcept = 0;
+  // After a true Begin for an X8R8G8B8 image: the sink's own rows as B, G, R, 3 bytes a
+  // pixel, `width * 3` bytes apart, top first, for a reader that can write that form
+  // straight into them in place of NextRow and RowDone. Null when the sink takes only
+  // BGRA rows.
+  virtual std::uint8_t* BgrRows() noexcept { return nullptr; }
   // A reader that decodes whole images hands the image over here; by default its rows
   // are sent through the calls above. kStopped when Begin refuses, else kDecoded.
   virtual ReadOutcome TakeImage(DecodedImage image);

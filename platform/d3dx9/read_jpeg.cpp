@@ -2,6 +2,7 @@
 
 #include "d3dx9/decode_budget.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <new>
@@ -95,6 +96,21 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
   }
 }
 
+// Every row straight into `bgr`, as many at once as the library makes, so that it
+// never stages them in a buffer of its own. False when the data ends the decode.
+bool ReadBgrRows(j_decompress_ptr cinfo, std::uint8_t* bgr) {
+  constexpr JDIMENSION kMaxRows = 16;
+  const std::size_t stride = std::size_t{cinfo->output_width} * 3;
+  JSAMPROW rows[kMaxRows];
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION count = std::min(kMaxRows, cinfo->output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = bgr + (first + i) * stride;
+    if (jpeg_read_scanlines(cinfo, rows, count) == 0) return false;
+  }
+  return true;
+}
+
 // Decodes into `sink`. Between setjmp and a jump only libjpeg's own structures and the
 // sink (reached through a reference) change, so nothing here is left indeterminate.
 ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sink) {
@@ -105,6 +121,7 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
   volatile bool headerRead = false;
   volatile bool stopped = false;
   D3DFORMAT format = D3DFMT_X8R8G8B8;
+  std::uint8_t* volatile bgr = nullptr;
 
   cinfo.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = JumpToCleanup;
@@ -152,20 +169,27 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
       goto cleanup;
   }
 
-  jpeg_start_decompress(&cinfo);
-  if (!sink.Begin(cinfo.output_width, cinfo.output_height, format)) {
+  if (!sink.Begin(cinfo.image_width, cinfo.image_height, format)) {
     stopped = true;
     goto cleanup;
   }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = sink.NextRow();
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) goto cleanup;
-    if (cinfo.out_color_space == JCS_GRAYSCALE) {
-      GreyRowToBgra(row, cinfo.output_width);
-    } else if (cinfo.out_color_space == JCS_CMYK) {
-      CmykRowToBgra(row, cinfo.output_width, cinfo.saw_Adobe_marker);
+  if (cinfo.out_color_space == JCS_EXT_BGRA) bgr = sink.BgrRows();
+  if (bgr != nullptr) cinfo.out_color_space = JCS_EXT_BGR;
+  // At scale 1 the output has the image's own size, which Begin was given.
+  jpeg_start_decompress(&cinfo);
+  if (bgr != nullptr) {
+    if (!ReadBgrRows(&cinfo, bgr)) goto cleanup;
+  } else {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = sink.NextRow();
+      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) goto cleanup;
+      if (cinfo.out_color_space == JCS_GRAYSCALE) {
+        GreyRowToBgra(row, cinfo.output_width);
+      } else if (cinfo.out_color_space == JCS_CMYK) {
+        CmykRowToBgra(row, cinfo.output_width, cinfo.saw_Adobe_marker);
+      }
+      sink.RowDone();
     }
-    sink.RowDone();
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

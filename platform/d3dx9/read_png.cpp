@@ -40,34 +40,46 @@ D3DFORMAT FormatFor(int colourType, bool hasTrns) {
   return D3DFMT_X8R8G8B8;
 }
 
-// Every input reaches 8-bit B, G, R, A: palettes and low depths expanded, tRNS made
-// alpha, 16 bits rounded, grey copied into three channels, opaque alpha added.
-void RequestBgra8(png_structp png, png_infop info) {
+// Every input reaches 8-bit B, G, R, then A unless `threeBytes`: palettes and low depths
+// expanded, tRNS made alpha, 16 bits rounded, grey copied into three channels, opaque
+// alpha added.
+void RequestBgr8(png_structp png, png_infop info, bool threeBytes) {
   png_set_expand(png);
   png_set_scale_16(png);
   if (!(png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
   png_set_bgr(png);
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // ignored where alpha already exists
+  if (!threeBytes) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // ignored where alpha exists
 }
 
-bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
+// A table of `height` rows from `first`, `stride` bytes apart.
+bool PointRows(std::uint8_t* first, std::size_t stride, std::uint32_t height,
+               std::vector<png_bytep>* rows) {
   try {
-    const std::size_t stride = std::size_t{image->width} * 4;
-    image->bgra.resize(stride * image->height);
-    rows->resize(image->height);
-    for (std::size_t y = 0; y < image->height; ++y) (*rows)[y] = &image->bgra[y * stride];
+    rows->resize(height);
+    for (std::size_t y = 0; y < height; ++y) (*rows)[y] = first + y * stride;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
 
-// Decodes into `sink`; an interlaced image is first assembled in `whole`, through the
-// row table `rows`, since its passes revisit every row. Between setjmp and a jump only
+bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
+  try {
+    const std::size_t stride = std::size_t{image->width} * 4;
+    image->bgra.resize(stride * image->height);
+    return PointRows(image->bgra.data(), stride, image->height, rows);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Decodes into `sink`, straight into its rows when it offers B, G, R ones; otherwise an
+// interlaced image is first assembled in `whole`, through the row table `rows`, since
+// its passes revisit every row. Between setjmp and a jump only
 // libpng's own structures and the objects reached through the pointers change, so
 // nothing here is left indeterminate.
-ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
-                       std::vector<png_bytep>* rows) {
+ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sink,
+                       DecodedImage* whole, std::vector<png_bytep>* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
                                            IgnoreWarning);
   if (png == nullptr) return ReadOutcome::Refused(ReadError::kOutOfMemory);
@@ -75,9 +87,9 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
   // What a jump from libpng means: before the header is read, a bad header.
   volatile ReadError refusal = ReadError::kBadHeader;
   volatile bool stopped = false;
-  const std::uint64_t maxPixels = BudgetForFile(input->bytes.size()).maxPixels;
   std::uint32_t width = 0, height = 0;
   bool interlaced = false;
+  std::uint8_t* bgr = nullptr;
   if (info == nullptr) {
     refusal = ReadError::kOutOfMemory;
     goto cleanup;
@@ -104,32 +116,42 @@ ReadOutcome DecodeInto(MemoryInput* input, RowSink& sink, DecodedImage* whole,
   whole->width = width;
   whole->height = height;
   whole->format = FormatFor(png_get_color_type(png, info), png_get_valid(png, info, PNG_INFO_tRNS));
-  RequestBgra8(png, info);
-  interlaced = png_set_interlace_handling(png) > 1;
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-    refusal = ReadError::kUnsupported;
-    goto cleanup;
-  }
-  if (interlaced) {
-    if (!Allocate(whole, rows)) {
-      refusal = ReadError::kOutOfMemory;
-      goto cleanup;
-    }
-    png_read_image(png, rows->data());
-  }
   if (!sink.Begin(width, height, whole->format)) {
     stopped = true;
     goto cleanup;
   }
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = sink.NextRow();
-    if (interlaced) {
-      std::copy_n((*rows)[y], std::size_t{width} * 4, row);
-    } else {
-      png_read_row(png, row, nullptr);
+  if (whole->format == D3DFMT_X8R8G8B8) bgr = sink.BgrRows();
+  RequestBgr8(png, info, bgr != nullptr);
+  interlaced = png_set_interlace_handling(png) > 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t{width} * (bgr != nullptr ? 3 : 4)) {
+    refusal = ReadError::kUnsupported;
+    goto cleanup;
+  }
+  if (bgr != nullptr) {
+    // The passes of an interlaced image then land in the sink's rows too.
+    if (!PointRows(bgr, std::size_t{width} * 3, height, rows)) {
+      refusal = ReadError::kOutOfMemory;
+      goto cleanup;
     }
-    sink.RowDone();
+    png_read_image(png, rows->data());
+  } else {
+    if (interlaced) {
+      if (!Allocate(whole, rows)) {
+        refusal = ReadError::kOutOfMemory;
+        goto cleanup;
+      }
+      png_read_image(png, rows->data());
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::uint8_t* row = sink.NextRow();
+      if (interlaced) {
+        std::copy_n((*rows)[y], std::size_t{width} * 4, row);
+      } else {
+        png_read_row(png, row, nullptr);
+      }
+      sink.RowDone();
+    }
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -150,7 +172,7 @@ ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
   MemoryInput input{bytes};
   DecodedImage whole;
   std::vector<png_bytep> rows;
-  return DecodeInto(&input, sink, &whole, &rows);
+  return DecodeInto(&input, BudgetForFile(bytes.size()).maxPixels, sink, &whole, &rows);
 }
 
 ReadResult ReadPng(FileBytes bytes) {

@@ -29,6 +29,9 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
 
   // Source row `y` from its BGRA8 bytes.
   void PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept;
+  // The kept rows of an X8R8G8B8 picture, B, G, R, for a reader to write into; null
+  // for the other formats and for an image kept whole.
+  std::uint8_t* BgrRows() noexcept { return pixelBytes_ == 3 ? packed_.data() : nullptr; }
 
   std::uint32_t Texel32(int x, int y) const noexcept override;
   bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept override;

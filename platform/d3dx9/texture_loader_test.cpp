@@ -406,6 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{"kept.jpg", "RGB", 1100, 1030, "quality=90, subsampling=2"},
                       NoiseCase{"kept-grey.jpg", "L", 1030, 1100, "quality=90"},
                       NoiseCase{"kept-alpha.png", "RGBA", 1025, 1500, ""},
+                      NoiseCase{"kept.png", "RGB", 1100, 1030, ""},
+                      NoiseCase{"kept-palette.png", "P", 1030, 1100, ""},
+                      NoiseCase{"kept-interlaced.png", "RGB", 1100, 1030, "interlace=1"},
                       NoiseCase{"kept-reduced.jpg", "RGB", 5000, 1100, "quality=80"},
                       NoiseCase{"kept-whole.ppm", "RGB", 1100, 1030, ""}),
     [](const auto& info) {

@@ -107,6 +107,7 @@ class PictureRows final : public TextureRows {
   bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
   std::uint8_t* NextRow() noexcept override { return row_.data(); }
   void RowDone() noexcept override { picture_->PutRow(nextRow_++, row_.data()); }
+  std::uint8_t* BgrRows() noexcept override { return picture_->BgrRows(); }
   // Keeps the image itself, uncopied.
   ReadOutcome TakeImage(DecodedImage image) override;
   // Hands the texture over, its top level yet to be worked out from `picture`.
@@ -129,6 +130,7 @@ class TopLevelStream final : public RowSink {
   bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
   std::uint8_t* NextRow() noexcept override { return rows_->NextRow(); }
   void RowDone() noexcept override { rows_->RowDone(); }
+  std::uint8_t* BgrRows() noexcept override { return rows_->BgrRows(); }
   ReadOutcome TakeImage(DecodedImage image) override;
 
   // Why Begin refused.
