@@ -32,6 +32,8 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
   // The kept rows of an X8R8G8B8 picture, B, G, R, for a reader to write into; null
   // for the other formats and for an image kept whole.
   std::uint8_t* BgrRows() noexcept { return pixelBytes_ == 3 ? packed_.data() : nullptr; }
+  // The memory the rows are kept in; empty for an image kept whole.
+  const platform::PageMemory& keptRows() const noexcept { return packed_; }
 
   std::uint32_t Texel32(int x, int y) const noexcept override;
   bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept override;

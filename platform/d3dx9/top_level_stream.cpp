@@ -123,6 +123,7 @@ HRESULT ResampledRows::Finish(TexturePointer* texture) {
 }
 
 bool PictureRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept {
+  faultIn_.reset();
   picture_.reset();
   const TextureSize size = ChooseTextureSize(width, height, DeviceTextureLimits());
   if (!Create(size, format)) return false;
@@ -132,10 +133,12 @@ bool PictureRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT for
   } catch (const std::bad_alloc&) {
     return Fail(E_OUTOFMEMORY);
   }
+  faultIn_.emplace(picture_->keptRows());
   return true;
 }
 
 ReadOutcome PictureRows::TakeImage(DecodedImage image) {
+  faultIn_.reset();
   picture_.reset();
   const TextureSize size = ChooseTextureSize(image.width, image.height, DeviceTextureLimits());
   if (!Create(size, image.format)) return ReadOutcome::Stopped();
@@ -144,6 +147,7 @@ ReadOutcome PictureRows::TakeImage(DecodedImage image) {
 }
 
 HRESULT PictureRows::Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture) {
+  faultIn_.reset();
   *texture = std::move(texture_);
   *picture = std::move(picture_);
   return D3D_OK;

@@ -12,6 +12,7 @@
 
 #include <d3d9.h>
 
+#include "common/background_fault_in.h"
 #include "d3dx9/image_rows.h"
 #include "d3dx9/resample.h"
 #include "d3dx9/resampled_texels.h"
@@ -100,7 +101,8 @@ class ResampledRows final : public TextureRows {
   std::thread worker_;
 };
 
-// The picture kept for a top level of another size, worked out from it later.
+// The picture kept for a top level of another size, worked out from it later. Its
+// memory is faulted in on a second thread while the reader decodes.
 class PictureRows final : public TextureRows {
  public:
   using TextureRows::TextureRows;
@@ -115,6 +117,7 @@ class PictureRows final : public TextureRows {
 
  private:
   std::unique_ptr<ResampledTexels> picture_;
+  std::optional<platform::BackgroundFaultIn> faultIn_;  // ends before picture_ goes
 };
 
 class TopLevelStream final : public RowSink {

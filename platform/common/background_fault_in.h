@@ -1,0 +1,27 @@
+// Faults in a block of page memory on a thread of its own, so that the zeroing the
+// system does for fresh pages runs beside the work that then writes them instead of
+// inside it. The thread only asks the system for the pages; it never reads or writes
+// them, so the writer needs no synchronisation with it.
+#pragma once
+
+#include "common/page_memory.h"
+
+#include <thread>
+
+namespace platform {
+
+class BackgroundFaultIn {
+ public:
+  // Starts on `memory`, which must outlive this object. Without a thread the pages
+  // come on first touch, as they would anyway.
+  explicit BackgroundFaultIn(const PageMemory& memory) noexcept;
+  BackgroundFaultIn(const BackgroundFaultIn&) = delete;
+  BackgroundFaultIn& operator=(const BackgroundFaultIn&) = delete;
+  // Waits for the thread.
+  ~BackgroundFaultIn();
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace platform
