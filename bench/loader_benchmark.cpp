@@ -93,8 +93,9 @@ void BM_WorkOutTexels(benchmark::State& state) {
     std::uint32_t sum = 0;
     for (int y = 0; y < 4096; y += 16) {
       for (int x = 0; x < 4096; x += 16) {
-        sum += texels.Texel32(x + 7, y + 7) + texels.Texel32(x + 8, y + 7) +
-               texels.Texel32(x + 7, y + 8) + texels.Texel32(x + 8, y + 8);
+        std::uint32_t words[4];
+        texels.Footprint(x + 7, x + 8, y + 7, y + 8, words);
+        sum += words[0] + words[1] + words[2] + words[3];
       }
     }
     benchmark::DoNotOptimize(sum);

@@ -154,6 +154,12 @@ class StoredTexels {
     std::memcpy(&word, bits_ + static_cast<std::ptrdiff_t>(y) * pitch_ + x * 4, sizeof word);
     return word;
   }
+  void Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const {
+    out[0] = Word(x0, y0);
+    out[1] = Word(x1, y0);
+    out[2] = Word(x0, y1);
+    out[3] = Word(x1, y1);
+  }
 
  private:
   const std::uint8_t* bits_;
@@ -165,7 +171,9 @@ class WorkedOutTexels {
  public:
   static bool Has(const TextureLevel& level) { return level.source != nullptr; }
   explicit WorkedOutTexels(const TextureLevel& level) : source_(*level.source) {}
-  std::uint32_t Word(int x, int y) const { return source_.Texel32(x, y); }
+  void Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const {
+    source_.Footprint(x0, x1, y0, y1, out);
+  }
 
  private:
   const TexelSource& source_;
@@ -198,9 +206,10 @@ class ColorBilinear {
     const float fx = s_.fraction[k], fy = t_.fraction[k];
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy);
     const float w01 = (1 - fx) * fy, w11 = fx * fy;
-    const int x0 = s_.i0[k], x1 = s_.i1[k], y0 = t_.i0[k], y1 = t_.i1[k];
-    const Float4 value = w00 * Channels(x0, y0) + w10 * Channels(x1, y0) +
-                         w01 * Channels(x0, y1) + w11 * Channels(x1, y1);
+    std::uint32_t words[4];
+    texels_.Footprint(s_.i0[k], s_.i1[k], t_.i0[k], t_.i1[k], words);
+    const Float4 value = w00 * Channels(words[0]) + w10 * Channels(words[1]) +
+                         w01 * Channels(words[2]) + w11 * Channels(words[3]);
     // value >= 0 (non-negative weights and texels), so truncation is floor.
     Int4 byte = __builtin_convertvector(value + 0.5f, Int4);
     byte = byte > 255 ? 255 : byte;
@@ -209,8 +218,8 @@ class ColorBilinear {
 
  private:
   // A texel's bytes B, G, R, A as floats; X8R8G8B8 reads alpha 255.
-  Float4 Channels(int x, int y) const {
-    const std::uint32_t word = texels_.Word(x, y) | alphaFill_;
+  Float4 Channels(std::uint32_t texel) const {
+    const std::uint32_t word = texel | alphaFill_;
     const Int4 bytes = {static_cast<std::int32_t>(word & 0xFF),
                         static_cast<std::int32_t>((word >> 8) & 0xFF),
                         static_cast<std::int32_t>((word >> 16) & 0xFF),

@@ -14,6 +14,14 @@ class TexelSource {
   // order: alpha 255 for X8R8G8B8, L8 as grey. The same bits a stored level would hold;
   // safe to call from several threads at once.
   virtual std::uint32_t Texel32(int x, int y) const noexcept = 0;
+  // Texels (x0, y0), (x1, y0), (x0, y1) and (x1, y1) of a bilinear footprint, in that
+  // order, as Texel32 gives each; a source may share the work of neighbours.
+  virtual void Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const noexcept {
+    out[0] = Texel32(x0, y0);
+    out[1] = Texel32(x1, y0);
+    out[2] = Texel32(x0, y1);
+    out[3] = Texel32(x1, y1);
+  }
   // Writes the whole level in its format, rows `pitch` bytes apart; false when it
   // cannot have the memory it needs.
   virtual bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept = 0;

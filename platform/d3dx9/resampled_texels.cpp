@@ -3,6 +3,7 @@
 #include "d3dx9/row_resampler.h"
 #include "d3dx9/texel_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -72,27 +73,87 @@ void PackBgr(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t* out) {
   for (; x < width; ++x, bgra += 4, out += 3) std::memcpy(out, bgra, 3);
 }
 
-// RowResampler's sums for one texel from `bytes` bytes per kept pixel: each of the
-// `count` source rows filtered across its run of columns, then those summed down the
-// rows, both in order from the first, then rounded. Its padding taps add +0 to sums
-// that are never -0, so running over the counts alone gives the same bits.
+// One kept row filtered across texel column x's run, in order from its first pixel.
+// Its padding taps would add +0 to sums that are never -0, so running over the count
+// alone gives RowResampler's bits.
+template <std::size_t bytes>
+Float4 FilterRun(const std::uint8_t* row, const FilterTable& columns, int x) {
+  const std::uint32_t count = columns.count[x];
+  const float* weight = &columns.weights[std::size_t(x) * columns.taps];
+  const std::uint8_t* run = row + columns.first[x] * bytes;
+  Float4 filtered = {0, 0, 0, 0};
+  for (std::uint32_t j = 0; j < count; ++j) filtered += weight[j] * Channels(run + j * bytes, bytes);
+  return filtered;
+}
+
+// Texel row y's sum of its source rows' filtered runs, `filtered` from its first row on.
+Float4 SumDown(const FilterTable& rows, int y, const Float4* filtered) {
+  const std::uint32_t count = rows.count[y];
+  const float* weight = &rows.weights[std::size_t(y) * rows.taps];
+  Float4 sum = {0, 0, 0, 0};
+  for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * filtered[k];
+  return sum;
+}
+
+// The most source rows one footprint's two texel rows share their filtering over.
+constexpr std::uint32_t kMaxSharedRows = 8;
+
+// RowResampler's sums for texel (x, y): each source row filtered across the run of
+// columns, then those summed down the rows, both in order from the first.
 template <std::size_t bytes>
 Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
                const FilterTable& rows, int x, int y) {
-  const std::uint32_t columnCount = columns.count[x];
-  const float* columnWeight = &columns.weights[std::size_t(x) * columns.taps];
-  const std::uint32_t rowCount = rows.count[y];
-  const float* rowWeight = &rows.weights[std::size_t(y) * rows.taps];
-  const std::uint8_t* run = pixels + rows.first[y] * stride + columns.first[x] * bytes;
+  Float4 filtered[kMaxSharedRows];
+  const std::uint32_t count = rows.count[y];
+  const std::uint8_t* row = pixels + rows.first[y] * stride;
   Float4 sum = {0, 0, 0, 0};
-  for (std::uint32_t k = 0; k < rowCount; ++k, run += stride) {
-    Float4 filtered = {0, 0, 0, 0};
-    for (std::uint32_t j = 0; j < columnCount; ++j) {
-      filtered += columnWeight[j] * Channels(run + j * bytes, bytes);
-    }
-    sum += rowWeight[k] * filtered;
+  if (count > kMaxSharedRows) {  // a strong reduction: filter each row as it is summed
+    const float* weight = &rows.weights[std::size_t(y) * rows.taps];
+    for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * FilterRun<bytes>(row + k * stride, columns, x);
+    return sum;
   }
-  return sum;
+  for (std::uint32_t k = 0; k < count; ++k) filtered[k] = FilterRun<bytes>(row + k * stride, columns, x);
+  return SumDown(rows, y, filtered);
+}
+
+// The sums of texels (x0, y0), (x1, y0), (x0, y1), (x1, y1), each source row the two
+// texel rows reach filtered once per column: the same operations as WorkOut's for each.
+template <std::size_t bytes>
+void WorkOutFootprint(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
+                      const FilterTable& rows, int x0, int x1, int y0, int y1, Float4 sums[4]) {
+  const std::uint32_t first0 = rows.first[y0], first1 = rows.first[y1];
+  const std::uint32_t low = std::min(first0, first1);
+  const std::uint32_t high = std::max(first0 + rows.count[y0], first1 + rows.count[y1]);
+  if (high - low > kMaxSharedRows) {  // rows far apart (wrapped) or a strong reduction
+    sums[0] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y0);
+    sums[1] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y0);
+    sums[2] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y1);
+    sums[3] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y1);
+    return;
+  }
+  Float4 left[kMaxSharedRows], right[kMaxSharedRows];
+  for (std::uint32_t r = low; r < high; ++r) {
+    const std::uint8_t* row = pixels + r * stride;
+    left[r - low] = FilterRun<bytes>(row, columns, x0);
+    right[r - low] = FilterRun<bytes>(row, columns, x1);
+  }
+  sums[0] = SumDown(rows, y0, left + (first0 - low));
+  sums[1] = SumDown(rows, y0, right + (first0 - low));
+  sums[2] = SumDown(rows, y1, left + (first1 - low));
+  sums[3] = SumDown(rows, y1, right + (first1 - low));
+}
+
+// A texel's sums as RowResampler rounds them: clamped after adding a half, then
+// truncated; alpha 255 unless the format keeps it.
+std::uint32_t TexelWord(Float4 sum, D3DFORMAT format) {
+  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
+  Float4 value = sum + 0.5f;
+  value = value < low ? low : value;
+  value = high < value ? high : value;
+  const Int4 bytes = __builtin_convertvector(value, Int4);
+  const std::uint32_t alpha = format == D3DFMT_A8R8G8B8 ? static_cast<std::uint32_t>(bytes[3]) : 255;
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | alpha << 24;
 }
 
 }  // namespace
@@ -139,15 +200,23 @@ std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
       pixelBytes_ == 3   ? WorkOut<3>(pixels_, stride, columns_, rows_, x, y)
       : pixelBytes_ == 4 ? WorkOut<4>(pixels_, stride, columns_, rows_, x, y)
                           : WorkOut<1>(pixels_, stride, columns_, rows_, x, y);
-  // As RowResampler rounds: clamped after adding a half, then truncated.
-  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-  Float4 value = sum + 0.5f;
-  value = value < low ? low : value;
-  value = high < value ? high : value;
-  const Int4 bytes = __builtin_convertvector(value, Int4);
-  const std::uint32_t alpha = format_ == D3DFMT_A8R8G8B8 ? static_cast<std::uint32_t>(bytes[3]) : 255;
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | alpha << 24;
+  return TexelWord(sum, format_);
+}
+
+void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const noexcept {
+  const std::size_t stride = std::size_t{width_} * pixelBytes_;
+  Float4 sums[4];
+  switch (pixelBytes_) {
+    case 3:
+      WorkOutFootprint<3>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
+      break;
+    case 4:
+      WorkOutFootprint<4>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
+      break;
+    default:
+      WorkOutFootprint<1>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
+  }
+  for (int k = 0; k < 4; ++k) out[k] = TexelWord(sums[k], format_);
 }
 
 bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept {

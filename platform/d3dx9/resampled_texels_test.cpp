@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -77,6 +78,21 @@ TEST_P(ResampledTexelsTest, EveryTexelIsThePlainWaysWhetherWorkedOutOrMadeWhole)
             << way << ", texel " << x << ", " << y;
       }
     }
+    // Footprints with their right and lower neighbours, wrapped at the far edges.
+    for (std::uint32_t y0 = 0; y0 < c.level.height; ++y0) {
+      const std::uint32_t y1 = (y0 + 1) % c.level.height;
+      for (std::uint32_t x0 = 0; x0 < c.level.width; ++x0) {
+        const std::uint32_t x1 = (x0 + 1) % c.level.width;
+        std::uint32_t words[4];
+        texels->Footprint(static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0),
+                          static_cast<int>(y1), words);
+        const std::uint32_t want[4] = {StoredTexel(plain, pitch, c.format, x0, y0),
+                                       StoredTexel(plain, pitch, c.format, x1, y0),
+                                       StoredTexel(plain, pitch, c.format, x0, y1),
+                                       StoredTexel(plain, pitch, c.format, x1, y1)};
+        ASSERT_TRUE(std::equal(words, words + 4, want)) << way << ", footprint " << x0 << ", " << y0;
+      }
+    }
   }
 }
 
@@ -87,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"EnlargedGrey", 75, 50, {128, 64}, D3DFMT_L8},
                       Case{"ShrunkByMoreThanTwo", 130, 70, {32, 16}, D3DFMT_X8R8G8B8},
                       Case{"ShrunkWithAlpha", 130, 70, {64, 64}, D3DFMT_A8R8G8B8},
+                      Case{"ShrunkTwelveTimesGrey", 40, 200, {32, 16}, D3DFMT_L8},
                       Case{"OnePixelSpread", 1, 1, {4, 2}, D3DFMT_X8R8G8B8},
                       Case{"OneRowAndOneColumn", 5, 1, {8, 8}, D3DFMT_A8R8G8B8}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
