@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -137,25 +138,37 @@ void DrawWith(const DrawCall& call, const PixelRect& clip) {
 
 // Below this many rows a second thread costs more than it saves.
 constexpr int kRowsWorthAThread = 64;
+// Rows are handed out in bands of this many, so that a thread the system holds back
+// leaves the rest to the other instead of the frame waiting for its half.
+constexpr int kRowsPerBand = 16;
+
+// Draws bands of `whole` until none is left, taking the next from `nextBand`.
+void DrawBands(const DrawCall& call, const PixelRect& whole, std::atomic<int>& nextBand) {
+  for (int band = nextBand++; whole.y0 + band * kRowsPerBand < whole.y1; band = nextBand++) {
+    PixelRect rows = whole;
+    rows.y0 = whole.y0 + band * kRowsPerBand;
+    rows.y1 = std::min(whole.y1, rows.y0 + kRowsPerBand);
+    DrawWith<FastPixels>(call, rows);
+  }
+}
 
 }  // namespace
 
 void Draw(const DrawCall& call) noexcept { DrawWith<ReferencePixels>(call, ClipRect(call)); }
 
-// The rows are split in two halves drawn at once. Every pixel is still shaded by
-// the same triangles in the same order, from edge values that are exact integers
-// wherever a triangle's walk starts, so the halves draw what one walk draws.
+// The rows are split in bands, drawn by two threads at once. Every pixel is still
+// shaded by the same triangles in the same order, from edge values that are exact
+// integers wherever a triangle's walk starts, so the bands draw what one walk draws.
 void DrawFast(const DrawCall& call) noexcept {
   const PixelRect whole = ClipRect(call);
   if (whole.y1 - whole.y0 < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
     DrawWith<FastPixels>(call, whole);
     return;
   }
-  PixelRect upper = whole, lower = whole;
-  upper.y1 = lower.y0 = whole.y0 + (whole.y1 - whole.y0) / 2;
+  std::atomic<int> nextBand = 0;
   try {
-    std::thread helper([&call, lower] { DrawWith<FastPixels>(call, lower); });
-    DrawWith<FastPixels>(call, upper);
+    std::thread helper([&] { DrawBands(call, whole, nextBand); });
+    DrawBands(call, whole, nextBand);
     helper.join();
   } catch (const std::exception&) {
     // No thread could start (nothing is drawn then): one walk over all rows.

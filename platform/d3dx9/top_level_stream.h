@@ -3,9 +3,10 @@
 //   - an image of the texture's own size: each row converted into level 0;
 //   - one of another size onto a level of at most kMaxResampledTexels: the rows
 //     resampled into level 0 on a second thread while the reader decodes;
-//   - one onto a larger level: the decoded picture kept, and the resampled level
-//     worked out from it when read (ResampledTexels), so the level is never made in
-//     full unless a caller needs it stored;
+//   - one onto a larger level: the decoded picture kept, written straight into by a
+//     reader that can, and the resampled level worked out from it when read
+//     (ResampledTexels), so the level is never made in full unless a caller needs it
+//     stored;
 //   - one in a 16-bit format, whose lower levels are made from BGRA8 with a dither:
 //     kept whole, for BuildTextureLevels.
 #pragma once
