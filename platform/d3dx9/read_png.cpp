@@ -75,9 +75,9 @@ bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
 
 // Decodes into `sink`, straight into its rows when it offers B, G, R ones; otherwise an
 // interlaced image is first assembled in `whole`, through the row table `rows`, since
-// its passes revisit every row. Between setjmp and a jump only
-// libpng's own structures and the objects reached through the pointers change, so
-// nothing here is left indeterminate.
+// its passes revisit every row. Between setjmp and a jump only libpng's own structures
+// and the objects reached through the pointers change, so nothing here is left
+// indeterminate.
 ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sink,
                        DecodedImage* whole, std::vector<png_bytep>* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
