@@ -107,13 +107,7 @@ class DeferredTopLevelTest : public DeviceTest {
  protected:
   // An 8 x 4 X8R8G8B8 texture on a device of `type`, its top level deferred.
   void Make(D3DDEVTYPE type, bool fails = false) {
-    window_ = MakeWindow(4, 4);
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    params_ = ProgramParameters();
-    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_,
-                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params_, &device_),
-              D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeDevice(4, 4, type));
     IDirect3DTexture9* created = nullptr;
     ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &created,
                                      nullptr),

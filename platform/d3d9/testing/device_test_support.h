@@ -57,14 +57,15 @@ class DeviceTest : public ::testing::Test {
                            nullptr, nullptr);
   }
 
-  // Makes d3d_ and device_ on a new window of that client size, as the program does.
-  void MakeDevice(int width = 8, int height = 6) {
+  // Makes d3d_ and a device_ of `type` on a new window of that client size, as the
+  // program does.
+  void MakeDevice(int width = 8, int height = 6, D3DDEVTYPE type = D3DDEVTYPE_HAL) {
     window_ = MakeWindow(width, height);
     ASSERT_NE(window_, nullptr);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
     params_ = ProgramParameters();
-    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, window_,
                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params_, &device_),
               D3D_OK);
   }
