@@ -110,25 +110,39 @@ struct Layout {
   bool alpha = false;   // the first extra sample is alpha
   bool associated = false;
   int kept() const { return colour + (alpha ? 1 : 0); }
+  bool separate() const { return planar == PLANARCONFIG_SEPARATE; }
+  // Bytes of a row of one block `blockWidth` pixels wide (of one plane when separate).
+  std::uint64_t RowBytes(std::uint32_t blockWidth) const {
+    const std::uint64_t perPixel = separate() ? 1 : samples;
+    return (std::uint64_t{blockWidth} * perPixel * bits + 7) / 8;
+  }
+};
+
+// How a page is cut into strips or tiles, each decoded whole.
+struct Blocks {
+  std::uint32_t width = 0, height = 0;
+  bool tiled = false;
 };
 
 // Unpacks `count` samples of `bits` bits (1 to 16; 16-bit ones in the machine's order,
-// as libtiff leaves them) from `row`; `out(i, value)` receives each.
+// as libtiff leaves them) from `row`, the first at sample index `first` and each next one
+// `stride` samples on; `out(i, value)` receives each.
 template <class Out>
-void UnpackRow(const std::uint8_t* row, std::uint32_t count, int bits, Out out) {
+void UnpackSamples(const std::uint8_t* row, std::uint32_t first, std::uint32_t stride,
+                   std::uint32_t count, int bits, Out out) {
   if (bits == 8) {
-    for (std::uint32_t i = 0; i < count; ++i) out(i, row[i]);
+    for (std::uint32_t i = 0; i < count; ++i) out(i, row[first + std::size_t{i} * stride]);
   } else if (bits == 16) {
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint16_t value;
-      std::memcpy(&value, row + std::size_t{i} * 2, 2);
+      std::memcpy(&value, row + (first + std::size_t{i} * stride) * 2, 2);
       out(i, value);
     }
   } else {
     // MSB first; three bytes hold any sample of up to 16 bits at any bit offset (the
     // row buffer has two bytes of padding past its end).
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint64_t bit = std::uint64_t{i} * bits;
+      const std::uint64_t bit = (first + std::uint64_t{i} * stride) * bits;
       const std::uint8_t* at = row + bit / 8;
       const std::uint32_t window = std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
       out(i, (window >> (24 - bit % 8 - bits)) & ((1u << bits) - 1));
@@ -150,73 +164,52 @@ class SampleReader {
     }
   }
 
-  // Reads a block (strip or tile) `blockWidth` pixels wide into `buffer`, of plane
-  // `plane`, and stores its rows at (x0, y0); rows and columns past the page are dropped.
-  bool StoreBlock(std::uint32_t x0, std::uint32_t y0, std::uint32_t blockWidth,
-                  std::uint32_t blockRows, int plane, tmsize_t readBytes,
-                  std::size_t rowBytes, const std::vector<std::uint8_t>& buffer) {
-    if (readBytes < 0) return false;
-    const bool planar = layout_.planar == PLANARCONFIG_SEPARATE;
-    const std::uint32_t perPixel = planar ? 1 : layout_.samples;
-    const std::uint32_t columns = std::min(blockWidth, layout_.width - x0);
-    const std::uint32_t rows = std::min(blockRows, layout_.height - y0);
-    const int kept = layout_.kept();
-    for (std::uint32_t r = 0; r < rows; ++r) {
-      std::uint8_t* dest = out_.data() + (std::size_t{y0 + r} * layout_.width + x0) * kept;
-      UnpackRow(buffer.data() + r * rowBytes, columns * perPixel, layout_.bits,
-                [&](std::uint32_t i, std::uint32_t value) {
-                  const std::uint32_t sample = planar ? plane : i % perPixel;
-                  const std::uint32_t pixel = planar ? i : i / perPixel;
-                  if (sample < static_cast<std::uint32_t>(kept)) {
-                    dest[std::size_t{pixel} * kept + sample] = scale_[value];
-                  }
-                });
-    }
-    return true;
-  }
-
-  // False when a strip cannot be decoded.
-  bool ReadStrips(std::uint32_t rowsPerStrip) {
-    const std::size_t rowBytes = RowBytes(layout_.width);
-    std::vector<std::uint8_t> buffer(std::size_t{rowsPerStrip} * rowBytes + 2);
-    for (int plane = 0; plane < Planes(); ++plane) {
-      for (std::uint32_t y = 0; y < layout_.height; y += rowsPerStrip) {
-        const std::uint32_t strip = lib_.ComputeStrip(tif_, y, static_cast<std::uint16_t>(plane));
-        const tmsize_t read = lib_.ReadEncodedStrip(tif_, strip, buffer.data(),
-                                                    static_cast<tmsize_t>(buffer.size() - 2));
-        if (!StoreBlock(0, y, layout_.width, rowsPerStrip, plane, read, rowBytes, buffer)) {
-          return false;
+  // False when a block cannot be decoded.
+  bool ReadBlocks(const Blocks& blocks) {
+    const auto rowBytes = static_cast<std::size_t>(layout_.RowBytes(blocks.width));
+    std::vector<std::uint8_t> buffer(std::size_t{blocks.height} * rowBytes + 2);
+    const auto size = static_cast<tmsize_t>(buffer.size() - 2);
+    // Planes past the kept samples are never decoded.
+    const int planes = layout_.separate() ? layout_.kept() : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+      const auto p = static_cast<std::uint16_t>(plane);
+      for (std::uint32_t y = 0; y < layout_.height; y += blocks.height) {
+        for (std::uint32_t x = 0; x < layout_.width; x += blocks.width) {
+          const tmsize_t read =
+              blocks.tiled
+                  ? lib_.ReadEncodedTile(tif_, lib_.ComputeTile(tif_, x, y, 0, p), buffer.data(), size)
+                  : lib_.ReadEncodedStrip(tif_, lib_.ComputeStrip(tif_, y, p), buffer.data(), size);
+          if (read < 0) return false;
+          StoreBlock(blocks, x, y, plane, rowBytes, buffer);
         }
       }
     }
     return true;
   }
-
-  // False when a tile cannot be decoded.
-  bool ReadTiles(std::uint32_t tileWidth, std::uint32_t tileHeight) {
-    const std::size_t rowBytes = RowBytes(tileWidth);
-    std::vector<std::uint8_t> buffer(std::size_t{tileHeight} * rowBytes + 2);
-    for (int plane = 0; plane < Planes(); ++plane) {
-      for (std::uint32_t y = 0; y < layout_.height; y += tileHeight) {
-        for (std::uint32_t x = 0; x < layout_.width; x += tileWidth) {
-          const std::uint32_t tile = lib_.ComputeTile(tif_, x, y, 0, static_cast<std::uint16_t>(plane));
-          const tmsize_t read = lib_.ReadEncodedTile(tif_, tile, buffer.data(),
-                                                     static_cast<tmsize_t>(buffer.size() - 2));
-          if (!StoreBlock(x, y, tileWidth, tileHeight, plane, read, rowBytes, buffer)) {
-            return false;
-          }
-        }
-      }
-    }
-    return true;
-  }
-
-  int Planes() const { return layout_.planar == PLANARCONFIG_SEPARATE ? layout_.samples : 1; }
 
  private:
-  std::size_t RowBytes(std::uint32_t width) const {
-    const std::uint64_t perPixel = layout_.planar == PLANARCONFIG_SEPARATE ? 1 : layout_.samples;
-    return static_cast<std::size_t>((std::uint64_t{width} * perPixel * layout_.bits + 7) / 8);
+  // Stores the rows of the block of plane `plane` at (x0, y0), read into `buffer`; rows
+  // and columns past the page are dropped.
+  void StoreBlock(const Blocks& blocks, std::uint32_t x0, std::uint32_t y0, int plane,
+                  std::size_t rowBytes, const std::vector<std::uint8_t>& buffer) {
+    const bool planar = layout_.separate();
+    const std::uint32_t columns = std::min(blocks.width, layout_.width - x0);
+    const std::uint32_t rows = std::min(blocks.height, layout_.height - y0);
+    const int kept = layout_.kept();
+    // A plane holds one sample of each pixel; interleaved pixels hold all of theirs, of
+    // which only the kept ones are unpacked.
+    const std::uint32_t stride = planar ? 1 : layout_.samples;
+    const int first = planar ? plane : 0, end = planar ? plane + 1 : kept;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::uint8_t* dest = out_.data() + (std::size_t{y0 + r} * layout_.width + x0) * kept;
+      const std::uint8_t* row = buffer.data() + r * rowBytes;
+      for (int sample = first; sample < end; ++sample) {
+        UnpackSamples(row, planar ? 0 : sample, stride, columns, layout_.bits,
+                      [&](std::uint32_t i, std::uint32_t value) {
+                        dest[std::size_t{i} * kept + sample] = scale_[value];
+                      });
+      }
+    }
   }
 
   const Libtiff& lib_;
@@ -277,16 +270,52 @@ void SamplesToBgra(const Layout& layout, const Palette& palette,
   }
 }
 
-// The layout of a page the sample path decodes, or nullopt for one it leaves to
-// libtiff's RGBA interface.
-std::optional<Layout> SampleLayout(const Libtiff& lib, TIFF* tif, std::uint32_t width,
-                                   std::uint32_t height) {
+// How the page's samples are stored, whichever path decodes it.
+Layout StoredLayout(const Libtiff& lib, TIFF* tif, std::uint32_t width, std::uint32_t height) {
   Layout layout;
   layout.width = width, layout.height = height;
-  std::uint16_t format = SAMPLEFORMAT_UINT, inks = INKSET_CMYK;
   lib.GetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bits);
   lib.GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
   lib.GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &layout.planar);
+  return layout;
+}
+
+// The page's strips or tiles, or nullopt when the file gives them no size.
+std::optional<Blocks> PageBlocks(const Libtiff& lib, TIFF* tif, const Layout& layout) {
+  Blocks blocks{layout.width, 0, lib.IsTiled(tif) != 0};
+  if (blocks.tiled) {
+    lib.GetField(tif, TIFFTAG_TILEWIDTH, &blocks.width);
+    lib.GetField(tif, TIFFTAG_TILELENGTH, &blocks.height);
+  } else {
+    lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blocks.height);
+    blocks.height = std::min(blocks.height, layout.height);
+  }
+  if (blocks.width == 0 || blocks.height == 0 || layout.RowBytes(blocks.width) == 0) {
+    return std::nullopt;
+  }
+  return blocks;
+}
+
+// Whether decoding `planes` planes of the page stays within `budget`. Each block is
+// decoded whole, past the page's edges too, with every sample of its pixels, and one
+// block is held at a time: a header that claims thousands of samples a pixel costs
+// their bytes even when only four are kept.
+bool WithinBudget(const Layout& layout, const Blocks& blocks, std::uint64_t planes,
+                  const DecodeBudget& budget) {
+  const std::uint64_t blockPixels = std::uint64_t{blocks.width} * blocks.height;
+  if (blockPixels > budget.maxPixels) return false;
+  const std::uint64_t across = (std::uint64_t{layout.width} + blocks.width - 1) / blocks.width;
+  const std::uint64_t down = (std::uint64_t{layout.height} + blocks.height - 1) / blocks.height;
+  const std::uint64_t count = across * down * planes;
+  const std::uint64_t blockBytes = layout.RowBytes(blocks.width) * blocks.height;
+  return count <= budget.maxPixelVisits / blockPixels && blockBytes <= budget.maxLibraryBytes &&
+         count <= budget.maxPixelVisits / blockBytes;
+}
+
+// The layout with its colour and alpha samples when the sample path decodes the page,
+// or nullopt for one it leaves to libtiff's RGBA interface.
+std::optional<Layout> SampleLayout(const Libtiff& lib, TIFF* tif, Layout layout) {
+  std::uint16_t format = SAMPLEFORMAT_UINT, inks = INKSET_CMYK;
   lib.GetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   lib.GetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
   if (lib.GetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric) != 1) return std::nullopt;
@@ -323,8 +352,8 @@ std::optional<Layout> SampleLayout(const Libtiff& lib, TIFF* tif, std::uint32_t 
   return layout;
 }
 
-ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, FileBytes file) {
-  const DecodeBudget budget = BudgetForFile(file.size());
+ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout,
+                         const Blocks& blocks, FileBytes file) {
   Palette palette;
   if (layout.photometric == PHOTOMETRIC_PALETTE) {
     if (lib.GetField(tif, TIFFTAG_COLORMAP, &palette.channel[0], &palette.channel[1],
@@ -343,32 +372,12 @@ ReadResult DecodeSamples(const Libtiff& lib, TIFF* tif, const Layout& layout, Fi
                                                   layout.photometric == PHOTOMETRIC_MINISWHITE),
                file.size());
   if (!result) return result;
-  std::uint32_t blockWidth = layout.width, blockHeight = 0;
-  const bool tiled = lib.IsTiled(tif) != 0;
-  if (tiled) {
-    lib.GetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
-    lib.GetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
-  } else {
-    lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
-    blockHeight = std::min(blockHeight, layout.height);
-  }
-  if (blockWidth == 0 || blockHeight == 0) return ReadError::kBadHeader;
-  // Blocks past the page's edges are decoded whole: their area is the work.
-  const std::uint64_t across = (std::uint64_t{layout.width} + blockWidth - 1) / blockWidth;
-  const std::uint64_t down = (std::uint64_t{layout.height} + blockHeight - 1) / blockHeight;
-  const std::uint64_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
-  if (std::uint64_t{blockWidth} * blockHeight > budget.maxPixels ||
-      across * blockWidth * down * blockHeight > budget.maxPixelVisits / planes) {
-    return ReadError::kOverBudget;
-  }
   std::vector<std::uint8_t> samples;
   std::unique_ptr<SampleReader> reader;
   try {
     samples.resize(std::size_t{layout.width} * layout.height * layout.kept());
     reader = std::make_unique<SampleReader>(lib, tif, layout, samples);
-    if (!(tiled ? reader->ReadTiles(blockWidth, blockHeight) : reader->ReadStrips(blockHeight))) {
-      return ReadError::kCorrupt;
-    }
+    if (!reader->ReadBlocks(blocks)) return ReadError::kCorrupt;
   } catch (const std::bad_alloc&) {
     return ReadError::kOutOfMemory;
   }
@@ -441,9 +450,16 @@ ReadResult ReadTiff(FileBytes file) {
   if (!IsAcceptableImageSize(width, height)) return ReadError::kBadSize;
   lib->GetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
   if (lib->IsCodecConfigured(compression) != 1) return ReadError::kUnsupported;
-  if (const std::optional<Layout> layout = SampleLayout(*lib, tif.get(), width, height)) {
-    return DecodeSamples(*lib, tif.get(), *layout, file);
+  const Layout stored = StoredLayout(*lib, tif.get(), width, height);
+  const std::optional<Blocks> blocks = PageBlocks(*lib, tif.get(), stored);
+  if (!blocks) return ReadError::kBadHeader;
+  const std::optional<Layout> layout = SampleLayout(*lib, tif.get(), stored);
+  // libtiff's RGBA interface may decode every plane; the sample path, the kept ones.
+  const int planes = !stored.separate() ? 1 : layout ? layout->kept() : stored.samples;
+  if (!WithinBudget(stored, *blocks, planes, BudgetForFile(file.size()))) {
+    return ReadError::kOverBudget;
   }
+  if (layout) return DecodeSamples(*lib, tif.get(), *layout, *blocks, file);
   return DecodeThroughRgba(*lib, tif.get(), width, height, file);
 }
 

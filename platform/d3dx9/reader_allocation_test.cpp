@@ -9,12 +9,14 @@
 #include "d3dx9/read_png.h"
 #include "d3dx9/read_ppm.h"
 #include "d3dx9/read_tga.h"
+#include "d3dx9/read_tiff.h"
 #include "d3dx9/testing/reader_testing.h"
 
 #include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -137,6 +139,30 @@ std::vector<std::uint8_t> HugeProgressiveJpeg() {
   return jpeg;
 }
 
+// A little-endian TIFF of one uncompressed grey strip, 2048 x 2048, whose pixels claim
+// 3101 samples each (13 GB of strip for 8 bytes of data).
+std::vector<std::uint8_t> ManySampleTiff() {
+  std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  // Tag, type (3 short, 4 long), value; the strip follows the directory.
+  const std::vector<std::array<std::uint32_t, 3>> entries = {
+      {256, 4, 2048}, {257, 4, 2048}, {258, 3, 8},    {259, 3, 1},   {262, 3, 1},
+      {273, 4, 0},    {277, 3, 3101}, {278, 4, 2048}, {279, 4, 8}};
+  const auto stripOffset = static_cast<std::uint32_t>(8 + 2 + entries.size() * 12 + 4);
+  put(static_cast<std::uint32_t>(entries.size()), 2);
+  for (const auto& [tag, type, value] : entries) {
+    put(tag, 2);
+    put(type, 2);
+    put(1, 4);
+    put(tag == 273 ? stripOffset : value, 4);
+  }
+  put(0, 4);
+  tiff.resize(tiff.size() + 8, 0x80);
+  return tiff;
+}
+
 class HugeClaimTest : public ::testing::TestWithParam<HugeClaim> {};
 
 TEST_P(HugeClaimTest, IsRefusedBeforeAllocatingTheImage) {
@@ -176,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, HugeClaimTest, ::testing::Values(
     HugeClaim{"PpmAscii", ReadPpm, Bytes("P3 16384 16384 255\n1 2 3 4 5 6"), ReadError::kTruncated},
     HugeClaim{"DdsDxt1", ReadDds, HugeDxt1(), ReadError::kTruncated},
     HugeClaim{"PngInterlaced", ReadPng, HugeInterlacedPng(), ReadError::kOverBudget},
-    HugeClaim{"JpegProgressive", ReadJpeg, HugeProgressiveJpeg(), ReadError::kOverBudget}));
+    HugeClaim{"JpegProgressive", ReadJpeg, HugeProgressiveJpeg(), ReadError::kOverBudget},
+    HugeClaim{"TiffThousandsOfSamples", ReadTiff, ManySampleTiff(), ReadError::kOverBudget}));
 
 }  // namespace
 }  // namespace d3dx9
