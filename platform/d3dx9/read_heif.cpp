@@ -9,7 +9,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <memory>
 
 namespace d3dx9 {
@@ -69,7 +69,8 @@ ReadError ErrorFor(const heif_error& error) {
     case heif_error_Unsupported_feature:
       return ReadError::kUnsupported;
     case heif_error_Memory_allocation_error:
-      return ReadError::kOutOfMemory;
+      return error.subcode == heif_suberror_Security_limit_exceeded ? ReadError::kOverBudget
+                                                                     : ReadError::kOutOfMemory;
     default:
       return ReadError::kCorrupt;
   }
@@ -87,7 +88,10 @@ ReadResult ReadHeif(FileBytes file) {
                                                                            heif->ContextFree);
   if (!context) return ReadError::kOutOfMemory;
   const DecodeBudget budget = BudgetForFile(file.size());
-  heif->SetMaximumImageSize(context.get(), static_cast<int>(std::min<std::uint64_t>(budget.maxPixels, INT_MAX)));
+  // libheif holds every image it decodes for the file (the picture, its tiles, its
+  // alpha) to one limit on each side; a square of that side holds the file's budget.
+  heif->SetMaximumImageSize(context.get(),
+                            static_cast<int>(std::sqrt(static_cast<double>(budget.maxPixels))));
   heif_error error = heif->ReadFromMemory(context.get(), file.data(), file.size(), nullptr);
   if (error.code != heif_error_Ok) return ErrorFor(error);
   heif_image_handle* primary = nullptr;
