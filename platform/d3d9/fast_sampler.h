@@ -61,6 +61,33 @@ inline double TexelPosition(float u, int size) {
   return x - x == 0.0 ? x : 0.0;
 }
 
+// Two double lanes, and the lanes of their comparisons (all ones where true); the
+// positions are worked out two at a time, without a branch on any lane's value.
+using Double2 = double __attribute__((vector_size(16)));
+using Long2 = std::int64_t __attribute__((vector_size(16)));
+using Int2 = std::int32_t __attribute__((vector_size(8)));
+
+inline Double2 TexelPositions(const float* u, int size) {
+  const Double2 x = Double2{u[0], u[1]} * static_cast<double>(size) - 0.5;
+  return x - x == 0.0 ? x : Double2{};
+}
+
+// SmallFloor in each lane.
+inline Double2 SmallFloors(Double2 x) {
+  const Double2 t = __builtin_convertvector(__builtin_convertvector(x, Int2), Double2);
+  return t - (t > x ? Double2{1.0, 1.0} : Double2{});
+}
+
+// Stores lanes k and k + 1 of a block's positions: texels x0 and x0 + 1, each
+// through `index`, and the fraction r - x0.
+template <class Index>
+void PutPair(AxisSteps& out, int k, Double2 r, Double2 x0, Index index) {
+  for (int lane = 0; lane < 2; ++lane) {
+    const int i = static_cast<int>(x0[lane]);
+    out.Put(k + lane, {index(i), index(i + 1), static_cast<float>(r[lane] - x0[lane])});
+  }
+}
+
 // Wrap on a power-of-two size.
 class WrapAxis {
  public:
@@ -72,16 +99,20 @@ class WrapAxis {
     const double floored = std::abs(q) < 0x1p30 ? SmallFloor(q) : std::floor(q);
     return Reduce(x, floored);
   }
+  // Locate for each lane, as Reduce works it out.
   void LocateBlock(const float* u, AxisSteps& out) const {
-    bool large = false;
-    for (int k = 0; k < kBlock; ++k) {
-      const double x = TexelPosition(u[k], size_);
-      const double q = x * inverse_;
-      const bool small = std::abs(q) < 0x1p30;
-      large |= !small;
-      out.Put(k, Reduce(x, SmallFloor(small ? q : 0.0)));
+    const double size = size_;
+    Long2 large{};
+    for (int k = 0; k < kBlock; k += 2) {
+      const Double2 x = TexelPositions(u + k, size_);
+      const Double2 q = x * inverse_;
+      const Long2 small = (q < 0x1p30) & (q > -0x1p30);
+      large |= ~small;
+      const Double2 reduced = x - size * SmallFloors(small ? q : Double2{});
+      const Double2 r = ((reduced >= 0.0) & (reduced <= size)) ? reduced : Double2{};
+      PutPair(out, k, r, SmallFloors(r), [this](int i) { return i & mask_; });
     }
-    if (large) {  // far out of the texture, where floor needs more than 31 bits
+    if (large[0] | large[1]) {  // far out of the texture, where floor needs more than 31 bits
       for (int k = 0; k < kBlock; ++k) out.Put(k, Locate(TexelPosition(u[k], size_)));
     }
   }
@@ -89,7 +120,7 @@ class WrapAxis {
  private:
   AxisStep Reduce(double x, double floored) const {
     const double reduced = x - size_ * floored;
-    const double r = (reduced >= 0) & (reduced <= size_) ? reduced : 0.0;
+    const double r = ((reduced >= 0) & (reduced <= size_)) ? reduced : 0.0;
     const double x0 = SmallFloor(r);  // 0..size_
     const int i = static_cast<int>(x0);
     return {i & mask_, (i + 1) & mask_, static_cast<float>(r - x0)};
@@ -111,8 +142,14 @@ class ClampAxis {
     return {std::clamp(i, 0, size_ - 1), std::clamp(i + 1, 0, size_ - 1),
             static_cast<float>(r - x0)};
   }
+  // Locate for each lane.
   void LocateBlock(const float* u, AxisSteps& out) const {
-    for (int k = 0; k < kBlock; ++k) out.Put(k, Locate(TexelPosition(u[k], size_)));
+    const Double2 low{-2.0, -2.0}, high = Double2{} + (size_ + 2.0);
+    for (int k = 0; k < kBlock; k += 2) {
+      const Double2 x = TexelPositions(u + k, size_);
+      const Double2 r = x < low ? low : (high < x ? high : x);  // std::clamp's order
+      PutPair(out, k, r, SmallFloors(r), [this](int i) { return std::clamp(i, 0, size_ - 1); });
+    }
   }
 
  private:
