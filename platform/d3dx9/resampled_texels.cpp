@@ -95,26 +95,21 @@ Float4 SumDown(const FilterTable& rows, int y, const Float4* filtered) {
   return sum;
 }
 
-// The most source rows one footprint's two texel rows share their filtering over.
-constexpr std::uint32_t kMaxSharedRows = 8;
-
 // RowResampler's sums for texel (x, y): each source row filtered across the run of
 // columns, then those summed down the rows, both in order from the first.
 template <std::size_t bytes>
 Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
                const FilterTable& rows, int x, int y) {
-  Float4 filtered[kMaxSharedRows];
   const std::uint32_t count = rows.count[y];
+  const float* weight = &rows.weights[std::size_t(y) * rows.taps];
   const std::uint8_t* row = pixels + rows.first[y] * stride;
   Float4 sum = {0, 0, 0, 0};
-  if (count > kMaxSharedRows) {  // a strong reduction: filter each row as it is summed
-    const float* weight = &rows.weights[std::size_t(y) * rows.taps];
-    for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * FilterRun<bytes>(row + k * stride, columns, x);
-    return sum;
-  }
-  for (std::uint32_t k = 0; k < count; ++k) filtered[k] = FilterRun<bytes>(row + k * stride, columns, x);
-  return SumDown(rows, y, filtered);
+  for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * FilterRun<bytes>(row + k * stride, columns, x);
+  return sum;
 }
+
+// The most source rows one footprint's two texel rows share their filtering over.
+constexpr std::uint32_t kMaxSharedRows = 8;
 
 // The sums of texels (x0, y0), (x1, y0), (x0, y1), (x1, y1), each source row the two
 // texel rows reach filtered once per column: the same operations as WorkOut's for each.
