@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -18,7 +19,8 @@ TEST(PageMemory, IsZeroFilledWritableMemoryOfTheSizeAsked) {
   } cases[] = {{1, PageMemory::Touch::Now},
                {3 * 4096 + 5, PageMemory::Touch::OnFirstUse},
                {196'608, PageMemory::Touch::Now},
-               {std::size_t{4} << 20, PageMemory::Touch::Now}};  // huge-page advice
+               {std::size_t{4} << 20, PageMemory::Touch::Now},  // huge-page advice
+               {1920 * 1080 * 3, PageMemory::Touch::OnFirstUse}};  // and not whole huge pages
   for (const auto& c : cases) {
     PageMemory block(c.bytes, c.touch);
     ASSERT_NE(block.data(), nullptr) << c.bytes;
@@ -29,6 +31,20 @@ TEST(PageMemory, IsZeroFilledWritableMemoryOfTheSizeAsked) {
     EXPECT_EQ(block.data()[c.bytes - 1], 0xAB);
   }
   EXPECT_TRUE(PageMemory(0, PageMemory::Touch::Now).empty());
+}
+
+// Only a huge-page-aligned stretch of a mapping can take huge pages; a large block
+// that started anywhere else would fault in small pages, one trap for each.
+TEST(PageMemory, ALargeBlockStartsOnAHugePageBoundary) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  for (const std::size_t bytes : {std::size_t{2} << 20, std::size_t{1920} * 1080 * 3,
+                                  (std::size_t{4} << 20) + 1}) {
+    // A small block first, so that the next mapping would not fall on a boundary by chance.
+    const PageMemory small(4096, PageMemory::Touch::Now);
+    const PageMemory block(bytes, PageMemory::Touch::OnFirstUse);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % kHugePage, 0u) << bytes;
+    EXPECT_EQ(block.size(), bytes);
+  }
 }
 
 TEST(PageMemory, AMoveHandsThePagesOver) {
