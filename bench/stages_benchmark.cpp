@@ -98,6 +98,19 @@ BENCHMARK_DEFINE_F(Renderer, RenderOneFrame)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(Renderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
 
+// The frame over the 12 MP photograph, whose top level is worked out from the kept
+// picture texel by texel as the passes read it.
+class PhotoRenderer : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-12mp.jpg")); }
+  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
+};
+
+BENCHMARK_DEFINE_F(PhotoRenderer, RenderOneFrame)(benchmark::State& state) {
+  for (auto _ : state) Render();
+}
+BENCHMARK_REGISTER_F(PhotoRenderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
+
 // The same frame on the reference device: the hardware one made unavailable.
 class ReferenceRenderer : public Renderer {
  public:

@@ -22,6 +22,10 @@ class TexelSource {
     out[2] = Texel32(x0, y1);
     out[3] = Texel32(x1, y1);
   }
+  // Asks for the memory a Footprint of the same texels will read, so that the lookups
+  // of a block of pixels wait for memory together rather than one after another. It
+  // changes no result.
+  virtual void Prefetch(int /*x0*/, int /*x1*/, int /*y0*/, int /*y1*/) const noexcept {}
   // Writes the whole level in its format, rows `pitch` bytes apart; false when it
   // cannot have the memory it needs.
   virtual bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept = 0;

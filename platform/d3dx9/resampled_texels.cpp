@@ -214,6 +214,20 @@ void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t ou
   for (int k = 0; k < 4; ++k) out[k] = TexelWord(sums[k], format_);
 }
 
+void ResampledTexels::Prefetch(int x0, int x1, int y0, int y1) const noexcept {
+  const std::uint32_t first0 = rows_.first[y0], first1 = rows_.first[y1];
+  const std::uint32_t low = std::min(first0, first1);
+  const std::uint32_t high = std::max(first0 + rows_.count[y0], first1 + rows_.count[y1]);
+  if (high - low > kMaxSharedRows) return;  // as rare as WorkOutFootprint's own way round
+  const std::size_t stride = std::size_t{width_} * pixelBytes_;
+  const std::size_t left = columns_.first[x0] * pixelBytes_;
+  const std::size_t right = columns_.first[x1] * pixelBytes_;
+  for (std::uint32_t r = low; r < high; ++r) {
+    __builtin_prefetch(pixels_ + r * stride + left);
+    __builtin_prefetch(pixels_ + r * stride + right);
+  }
+}
+
 bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept {
   try {
     RowResampler resampler(width_, height_, level_.width, level_.height,

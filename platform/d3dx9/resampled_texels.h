@@ -37,6 +37,7 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
 
   std::uint32_t Texel32(int x, int y) const noexcept override;
   void Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const noexcept override;
+  void Prefetch(int x0, int x1, int y0, int y1) const noexcept override;
   bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept override;
 
  private:
