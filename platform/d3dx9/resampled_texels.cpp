@@ -111,31 +111,39 @@ Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable
 // The most source rows one footprint's two texel rows share their filtering over.
 constexpr std::uint32_t kMaxSharedRows = 8;
 
+// The source rows texel rows y0 and y1 reach together: from `low` up to `high`.
+struct SharedRows {
+  std::uint32_t low, high;
+  SharedRows(const FilterTable& rows, int y0, int y1)
+      : low(std::min(rows.first[y0], rows.first[y1])),
+        high(std::max(rows.first[y0] + rows.count[y0], rows.first[y1] + rows.count[y1])) {}
+  bool Shareable() const { return high - low <= kMaxSharedRows; }
+};
+
 // The sums of texels (x0, y0), (x1, y0), (x0, y1), (x1, y1), each source row the two
 // texel rows reach filtered once per column: the same operations as WorkOut's for each.
 template <std::size_t bytes>
 void WorkOutFootprint(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
                       const FilterTable& rows, int x0, int x1, int y0, int y1, Float4 sums[4]) {
-  const std::uint32_t first0 = rows.first[y0], first1 = rows.first[y1];
-  const std::uint32_t low = std::min(first0, first1);
-  const std::uint32_t high = std::max(first0 + rows.count[y0], first1 + rows.count[y1]);
-  if (high - low > kMaxSharedRows) {  // rows far apart (wrapped) or a strong reduction
+  const SharedRows shared(rows, y0, y1);
+  if (!shared.Shareable()) {  // rows far apart (wrapped) or a strong reduction
     sums[0] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y0);
     sums[1] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y0);
     sums[2] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y1);
     sums[3] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y1);
     return;
   }
+  const std::uint32_t low = shared.low;
   Float4 left[kMaxSharedRows], right[kMaxSharedRows];
-  for (std::uint32_t r = low; r < high; ++r) {
+  for (std::uint32_t r = low; r < shared.high; ++r) {
     const std::uint8_t* row = pixels + r * stride;
     left[r - low] = FilterRun<bytes>(row, columns, x0);
     right[r - low] = FilterRun<bytes>(row, columns, x1);
   }
-  sums[0] = SumDown(rows, y0, left + (first0 - low));
-  sums[1] = SumDown(rows, y0, right + (first0 - low));
-  sums[2] = SumDown(rows, y1, left + (first1 - low));
-  sums[3] = SumDown(rows, y1, right + (first1 - low));
+  sums[0] = SumDown(rows, y0, left + (rows.first[y0] - low));
+  sums[1] = SumDown(rows, y0, right + (rows.first[y0] - low));
+  sums[2] = SumDown(rows, y1, left + (rows.first[y1] - low));
+  sums[3] = SumDown(rows, y1, right + (rows.first[y1] - low));
 }
 
 // A texel's sums as RowResampler rounds them: clamped after adding a half, then
@@ -215,14 +223,12 @@ void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t ou
 }
 
 void ResampledTexels::Prefetch(int x0, int x1, int y0, int y1) const noexcept {
-  const std::uint32_t first0 = rows_.first[y0], first1 = rows_.first[y1];
-  const std::uint32_t low = std::min(first0, first1);
-  const std::uint32_t high = std::max(first0 + rows_.count[y0], first1 + rows_.count[y1]);
-  if (high - low > kMaxSharedRows) return;  // as rare as WorkOutFootprint's own way round
+  const SharedRows shared(rows_, y0, y1);
+  if (!shared.Shareable()) return;  // as rare as WorkOutFootprint's own way round
   const std::size_t stride = std::size_t{width_} * pixelBytes_;
   const std::size_t left = columns_.first[x0] * pixelBytes_;
   const std::size_t right = columns_.first[x1] * pixelBytes_;
-  for (std::uint32_t r = low; r < high; ++r) {
+  for (std::uint32_t r = shared.low; r < shared.high; ++r) {
     __builtin_prefetch(pixels_ + r * stride + left);
     __builtin_prefetch(pixels_ + r * stride + right);
   }
