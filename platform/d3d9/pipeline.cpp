@@ -152,6 +152,14 @@ void DrawBands(const DrawCall& call, const PixelRect& whole, std::atomic<int>& n
   }
 }
 
+// A draw that works texels out of a kept picture costs several times more a pixel
+// than one that reads stored texels, which one thread draws in less time than a
+// second thread takes to start.
+bool WorksTexelsOut(const DrawCall& call) {
+  return std::any_of(call.stages.begin(), call.stages.end(),
+                     [](const Stage& stage) { return stage.texture && stage.texture->source; });
+}
+
 }  // namespace
 
 void Draw(const DrawCall& call) noexcept { DrawWith<ReferencePixels>(call, ClipRect(call)); }
@@ -161,7 +169,8 @@ void Draw(const DrawCall& call) noexcept { DrawWith<ReferencePixels>(call, ClipR
 // integers wherever a triangle's walk starts, so the bands draw what one walk draws.
 void DrawFast(const DrawCall& call) noexcept {
   const PixelRect whole = ClipRect(call);
-  if (whole.y1 - whole.y0 < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
+  if (whole.y1 - whole.y0 < kRowsWorthAThread || !WorksTexelsOut(call) ||
+      std::thread::hardware_concurrency() < 2) {
     DrawWith<FastPixels>(call, whole);
     return;
   }

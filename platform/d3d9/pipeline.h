@@ -14,8 +14,8 @@ void Draw(const DrawCall& call) noexcept;
 
 // Draws the same pixels and depths as Draw, bit for bit, with the per-pixel work
 // of the common state combinations specialised once per draw (fast_pixels.h)
-// and, on a target of 64 rows or more, the two halves of its rows drawn on two
-// threads. Allocates only a thread's start.
+// and, when it works texels out of a kept picture on a target of 64 rows or more,
+// bands of its rows drawn by two threads. Allocates only a thread's start.
 void DrawFast(const DrawCall& call) noexcept;
 
 }  // namespace d3d9::pipeline
