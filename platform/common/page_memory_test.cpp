@@ -39,7 +39,7 @@ TEST(PageMemory, ALargeBlockStartsOnAHugePageBoundary) {
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   for (const std::size_t bytes : {std::size_t{2} << 20, std::size_t{1920} * 1080 * 3,
                                   (std::size_t{4} << 20) + 1}) {
-    // A small block first, so that the next mapping would not fall on a boundary by chance.
+    // A small block first, so that the next mapping is unlikely to fall on one by chance.
     const PageMemory small(4096, PageMemory::Touch::Now);
     const PageMemory block(bytes, PageMemory::Touch::OnFirstUse);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % kHugePage, 0u) << bytes;
