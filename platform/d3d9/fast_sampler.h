@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "d3d9/draw_call.h"
 
@@ -191,11 +192,6 @@ class StoredTexels {
     std::memcpy(&word, bits_ + static_cast<std::ptrdiff_t>(y) * pitch_ + x * 4, sizeof word);
     return word;
   }
-  // Texel x1 mostly shares x0's cache line; a wrapped one is the rare exception.
-  void Prefetch(int x0, int /*x1*/, int y0, int y1) const {
-    __builtin_prefetch(bits_ + static_cast<std::ptrdiff_t>(y0) * pitch_ + x0 * 4);
-    __builtin_prefetch(bits_ + static_cast<std::ptrdiff_t>(y1) * pitch_ + x0 * 4);
-  }
   void Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const {
     out[0] = Word(x0, y0);
     out[1] = Word(x1, y0);
@@ -239,13 +235,16 @@ class ColorBilinear {
         v_(level.height),
         alphaFill_(level.format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u) {}
 
-  // Finds the texels of a block's coordinates, for Sample, and asks for their memory:
-  // texels of a large level lie far apart, and each lane's would otherwise be waited
-  // for in turn.
+  // Finds the texels of a block's coordinates, for Sample. Worked-out texels' memory
+  // is asked for at once: their source rows lie far apart in a large kept picture, and
+  // each lane's would otherwise be waited for in turn. Stored levels gain nothing
+  // measurable from it.
   void Locate(const float* u, const float* v) {
     u_.LocateBlock(u, s_);
     v_.LocateBlock(v, t_);
-    for (int k = 0; k < kBlock; ++k) texels_.Prefetch(s_.i0[k], s_.i1[k], t_.i0[k], t_.i1[k]);
+    if constexpr (std::is_same_v<Texels, WorkedOutTexels>) {
+      for (int k = 0; k < kBlock; ++k) texels_.Prefetch(s_.i0[k], s_.i1[k], t_.i0[k], t_.i1[k]);
+    }
   }
   // Lane k's colour as a pixel word: bytes B, G, R, A in memory order.
   std::uint32_t Sample(int k) const {
