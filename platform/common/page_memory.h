@@ -1,8 +1,8 @@
-// Zero-filled memory taken straight from the system in whole pages, as the
-// platform's virtual-memory allocator gives it. Fresh memory costs one fault per
-// page when first touched, and on virtual machines a fault is dear: memory that
-// is written at once is better faulted in with one call, and large blocks ask for
-// huge pages so that they fault a few times instead of thousands.
+// Zero-filled memory in whole pages, as the platform's virtual-memory allocator
+// gives it. Fresh memory costs one fault per page when first touched, and on
+// virtual machines a fault is dear: large blocks take huge pages of their own so
+// that they fault a few times instead of thousands, and small blocks share huge
+// pages.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,7 @@ class PageMemory {
  private:
   std::uint8_t* bits_ = nullptr;
   std::size_t bytes_ = 0;
+  bool shared_ = false;  // carved from a shared huge page
 };
 
 }  // namespace platform

@@ -47,6 +47,24 @@ TEST(PageMemory, ALargeBlockStartsOnAHugePageBoundary) {
   }
 }
 
+// Small blocks share huge pages: memory a block wrote and gave back is zeros again
+// when the page hands it out anew.
+TEST(PageMemory, ASmallBlockIsZerosEvenWhereAnEarlierOneWrote) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::uintptr_t written = 0;
+  {
+    const PageMemory first(kBlock, PageMemory::Touch::Now);
+    const PageMemory second(kBlock, PageMemory::Touch::OnFirstUse);
+    std::fill(first.data(), first.data() + kBlock, 0xAB);
+    std::fill(second.data(), second.data() + kBlock, 0xCD);
+    written = reinterpret_cast<std::uintptr_t>(first.data());
+  }
+  const PageMemory again(2 * kBlock, PageMemory::Touch::Now);
+  EXPECT_TRUE(std::all_of(again.data(), again.data() + 2 * kBlock, [](auto b) { return b == 0; }));
+  // Nothing else lives in the page here, so it is handed out from its start again.
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.data()), written);
+}
+
 TEST(PageMemory, AMoveHandsThePagesOver) {
   PageMemory first(4096, PageMemory::Touch::Now);
   first.data()[0] = 7;
