@@ -76,6 +76,7 @@ void Device::BuildSwapChain(const Presentation& presentation) {
 void Device::OnLastClientReference() noexcept {
   // Bound resources and buffers may hold the device in turn; letting go of them
   // here breaks every such cycle.
+  deferred_.Finish();
   state_.textures.fill({});
   state_.stream = {};
   backBuffer_ = {};
@@ -86,6 +87,7 @@ HRESULT Device::TestCooperativeLevel() { return cooperativeLevel_; }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
   if (!pPresentationParameters) return D3DERR_INVALIDCALL;
+  deferred_.Finish();
   if (cooperativeLevel_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   D3DPRESENT_PARAMETERS params = *pPresentationParameters;
   Presentation presentation;
@@ -111,6 +113,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const RGNDATA* pDirtyRegion) {
   if (pSourceRect || pDestRect || pDirtyRegion) return D3DERR_INVALIDCALL;
+  deferred_.Finish();
   if (cooperativeLevel_ != D3D_OK) return D3DERR_DEVICELOST;
   const HWND window = hDestWindowOverride ? hDestWindowOverride : presentation_.window;
   const win32::PictureView picture{.pixels = backBuffer_->Bits(),

@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include "d3d9/deferred_draws.h"
 #include "d3d9/device_state.h"
 #include "d3d9/presentation.h"
 #include "d3d9/ref_counted.h"
@@ -104,6 +105,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   Presentation presentation_;
   Hold<Surface> backBuffer_;
   Hold<Surface> depthBuffer_;
+  DeferredDraws deferred_;  // HAL only; every draw of a scene is made by its end
   DeviceState state_;
   bool inScene_ = false;
   HRESULT cooperativeLevel_ = D3D_OK;

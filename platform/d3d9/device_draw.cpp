@@ -153,6 +153,7 @@ HRESULT Device::BeginScene() {
 
 HRESULT Device::EndScene() {
   if (!inScene_) return D3DERR_INVALIDCALL;
+  deferred_.Finish();
   inScene_ = false;
   return D3D_OK;
 }
@@ -166,6 +167,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       (Flags & D3DCLEAR_STENCIL) != 0 || (zWanted && (!depthBuffer_ || !(Z >= 0 && Z <= 1)))) {
     return D3DERR_INVALIDCALL;
   }
+  deferred_.Finish();
 
   const D3DVIEWPORT9& v = state_.viewport;
   const D3DRECT whole{static_cast<LONG>(v.X), static_cast<LONG>(v.Y),
@@ -253,7 +255,16 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
   // The reference device runs the straightforward pipeline; the hardware one the
   // specialised path, which draws the same bits.
   if (type_ == D3DDEVTYPE_HAL) {
-    pipeline::DrawFast(call);
+    // Only the vertices the primitives read are copied for a draw held back.
+    const std::uint64_t needed = VerticesNeeded(PrimitiveType, PrimitiveCount);
+    call.vertexCount = static_cast<std::uint32_t>(needed);
+    const std::size_t vertexBytes = (needed - 1) * stream.stride + *vertexSize;
+    if (!pipeline::FastPixels::Covers(call) ||
+        !deferred_.Defer(call, vertexBytes, levels, state_.textures, *backBuffer_.get(),
+                         depthBuffer_.get())) {
+      deferred_.Finish();
+      pipeline::DrawFast(call);
+    }
   } else {
     pipeline::Draw(call);
   }

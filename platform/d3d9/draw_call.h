@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "d3d9/texel_source.h"
@@ -94,6 +95,16 @@ struct Target {
   int depthPitchBytes = 0;
   int width = 0;
   int height = 0;
+};
+
+// For draws shaded together, one stamp per pixel of the target: the stamp of the
+// triangle whose colour the pixel takes.
+struct Stamps {
+  std::uint32_t* first = nullptr;
+  int pitch = 0;  // stamps from one row to the next
+  std::uint32_t* At(int x, int y) const {
+    return first + static_cast<std::ptrdiff_t>(y) * pitch + x;
+  }
 };
 
 enum class Primitive { TriangleList, TriangleStrip };

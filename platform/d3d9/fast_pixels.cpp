@@ -11,7 +11,7 @@
 namespace d3d9::pipeline {
 namespace {
 
-using Kernel = void (*)(const DrawCall& call, const TriangleSetup& triangle);
+using Kernels = FastPixels::Kernels;
 
 // A block of a span's pixels: their screen-space weights of vertices 1 and 2,
 // and which of them passed the depth test.
@@ -197,18 +197,68 @@ void Run(const DrawCall& call, const TriangleSetup& triangle) {
   });
 }
 
+// Run's depth test alone: the pixels that pass are marked with `stamp`.
+template <class Depth>
+void Claim(const DrawCall& call, const TriangleSetup& triangle, const Stamps& stamps,
+           std::uint32_t stamp) {
+  const Depth depth(call.target);
+  RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {
+    std::uint32_t* const row = stamps.At(x, y);
+    for (int first = 0; first < count; first += kBlock) {
+      Block block;
+      block.count = std::min(kBlock, count - first);
+      Weigh(triangle, edges, first, block);
+      depth.Test(triangle, x + first, y, block);
+      for (int k = 0; k < block.count; ++k) {
+        if (block.drawn[k]) row[first + k] = stamp;
+      }
+    }
+  });
+}
+
+// Run's shading of the pixels marked with `stamp` only; the depths are left alone.
 template <class Program>
-Kernel WithDepth(const DrawCall& call) {
-  if (!call.zEnable || !call.target.depth) return &Run<NoDepth, Program>;
+void ShadeClaimed(const DrawCall& call, const TriangleSetup& triangle, const Stamps& stamps,
+                  std::uint32_t stamp) {
+  Program program(call);
+  std::uint8_t* const color = call.target.color;
+  const int pitch = call.target.colorPitchBytes;
+  RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {
+    const std::uint32_t* const marks = stamps.At(x, y);
+    std::uint8_t* const row = color + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int first = 0; first < count; first += kBlock) {
+      Block block;
+      block.count = std::min(kBlock, count - first);
+      bool any = false;
+      for (int k = 0; k < kBlock; ++k) {
+        block.drawn[k] = k < block.count && marks[first + k] == stamp;
+        any |= block.drawn[k];
+      }
+      if (!any) continue;
+      Weigh(triangle, edges, first, block);
+      alignas(64) std::uint32_t words[kBlock];
+      program.Shade(triangle, block, words);
+      Store(block, words, row + 4 * (x + first));
+    }
+  });
+}
+
+template <class Depth, class Program>
+constexpr FastPixels::Kernels kKernels = {&Run<Depth, Program>, &Claim<Depth>,
+                                          &ShadeClaimed<Program>};
+
+template <class Program>
+const FastPixels::Kernels* WithDepth(const DrawCall& call) {
+  if (!call.zEnable || !call.target.depth) return &kKernels<NoDepth, Program>;
   if (call.zFunc != Compare::LessEqual) return nullptr;
-  return call.zWriteEnable ? &Run<LessEqualDepth<true>, Program>
-                           : &Run<LessEqualDepth<false>, Program>;
+  return call.zWriteEnable ? &kKernels<LessEqualDepth<true>, Program>
+                           : &kKernels<LessEqualDepth<false>, Program>;
 }
 
 // `make` with the lookup type for the stage's address mode, when it handles the
 // stage's level; null otherwise.
 template <template <class> class Lookup, class Make>
-Kernel WithLookup(const Stage& stage, Make&& make) {
+const Kernels* WithLookup(const Stage& stage, Make&& make) {
   const Sampler& state = stage.sampler;
   if (state.addressU != state.addressV) return nullptr;
   if (state.addressU == Address::Clamp) {
@@ -223,7 +273,7 @@ Kernel WithLookup(const Stage& stage, Make&& make) {
 
 // The same for a colour lookup, from stored texels or worked out from the level's source.
 template <class Make>
-Kernel WithColorLookup(const Stage& stage, Make&& make) {
+const Kernels* WithColorLookup(const Stage& stage, Make&& make) {
   if (stage.texture && stage.texture->source) return WithLookup<WorkedOutColorBilinear>(stage, make);
   return WithLookup<StoredColorBilinear>(stage, make);
 }
@@ -250,9 +300,9 @@ bool EndsCascade(const Stage& stage) { return stage.colorOp == StageOp::Disable;
 }  // namespace
 
 FastPixels::FastPixels(const DrawCall& call)
-    : call_(call), reference_(call), kernel_(ChooseKernel(call)) {}
+    : call_(call), reference_(call), kernels_(ChooseKernels(call)) {}
 
-FastPixels::Kernel FastPixels::ChooseKernel(const DrawCall& call) {
+const FastPixels::Kernels* FastPixels::ChooseKernels(const DrawCall& call) {
   const auto& stages = call.stages;
   const StageAlpha first = SelectsTextureColor(stages[0]);
   if (first != StageAlpha::Unsupported && EndsCascade(stages[1])) {
@@ -275,13 +325,23 @@ FastPixels::Kernel FastPixels::ChooseKernel(const DrawCall& call) {
 }
 
 void FastPixels::ShadeTriangle(const TriangleSetup& triangle) const {
-  if (kernel_) {
-    kernel_(call_, triangle);
+  if (kernels_) {
+    kernels_->run(call_, triangle);
     return;
   }
   Rasterise(triangle, [&](int x, int y, const EdgeValues& edges) {
     reference_.Shade(triangle, x, y, edges);
   });
+}
+
+void FastPixels::ClaimTriangle(const TriangleSetup& triangle, const Stamps& stamps,
+                               std::uint32_t stamp) const {
+  kernels_->claim(call_, triangle, stamps, stamp);
+}
+
+void FastPixels::ShadeClaimed(const TriangleSetup& triangle, const Stamps& stamps,
+                              std::uint32_t stamp) const {
+  kernels_->shadeClaimed(call_, triangle, stamps, stamp);
 }
 
 }  // namespace d3d9::pipeline

@@ -27,20 +27,35 @@ class FastPixels {
   // Shades every covered pixel of `triangle`.
   void ShadeTriangle(const TriangleSetup& triangle) const;
 
+  // ShadeTriangle in two walks, for draws shaded together (DrawFastTogether); only
+  // when Specialised. The first tests and writes the depths and marks the pixels that
+  // pass with `stamp`; the second shades the pixels still marked with it.
+  void ClaimTriangle(const TriangleSetup& triangle, const Stamps& stamps,
+                     std::uint32_t stamp) const;
+  void ShadeClaimed(const TriangleSetup& triangle, const Stamps& stamps,
+                    std::uint32_t stamp) const;
+
   // Whether a kernel of its own covers the draw (false: the reference pixels do).
-  bool Specialised() const { return kernel_ != nullptr; }
+  bool Specialised() const { return kernels_ != nullptr; }
   // The same for `call` before it is drawn. Only these kernels read levels whose
   // texels are worked out from a source; the reference pixels read stored texels.
-  static bool Covers(const DrawCall& call) { return ChooseKernel(call) != nullptr; }
+  static bool Covers(const DrawCall& call) { return ChooseKernels(call) != nullptr; }
+
+  // A triangle's pixels for one draw's state: all of them, their claim, their shading.
+  struct Kernels {
+    void (*run)(const DrawCall& call, const TriangleSetup& triangle);
+    void (*claim)(const DrawCall& call, const TriangleSetup& triangle, const Stamps& stamps,
+                  std::uint32_t stamp);
+    void (*shadeClaimed)(const DrawCall& call, const TriangleSetup& triangle,
+                         const Stamps& stamps, std::uint32_t stamp);
+  };
 
  private:
-  // Shades a triangle's pixels for one draw's state.
-  using Kernel = void (*)(const DrawCall& call, const TriangleSetup& triangle);
-  static Kernel ChooseKernel(const DrawCall& call);
+  static const Kernels* ChooseKernels(const DrawCall& call);
 
   const DrawCall& call_;
   PixelPipeline reference_;
-  Kernel kernel_;  // null: the reference pixels
+  const Kernels* kernels_;  // null: the reference pixels
 };
 
 }  // namespace d3d9::pipeline

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <span>
 #include <thread>
 
 #include "d3d9/clipper.h"
@@ -37,6 +38,38 @@ std::uint32_t TriangleCount(const DrawCall& call) {
   return std::min(call.primitiveCount, available);
 }
 
+// The depth walk of draws shaded together: each pixel is marked with the stamp of
+// the last triangle to pass its depth test there, stamps counted from `first` by
+// primitive. A fan clipped from one triangle shares its stamp: its parts never overlap.
+class ClaimingPixels {
+ public:
+  ClaimingPixels(const DrawCall& call, const Stamps& stamps, std::uint32_t first)
+      : pixels_(call), stamps_(stamps), first_(first) {}
+  void ShadeTriangle(const TriangleSetup& triangle, std::uint32_t primitive) const {
+    pixels_.ClaimTriangle(triangle, stamps_, first_ + primitive);
+  }
+
+ private:
+  FastPixels pixels_;
+  const Stamps& stamps_;
+  std::uint32_t first_;
+};
+
+// The colour walk after it: each triangle shades the pixels still marked with its stamp.
+class ClaimedPixels {
+ public:
+  ClaimedPixels(const DrawCall& call, const Stamps& stamps, std::uint32_t first)
+      : pixels_(call), stamps_(stamps), first_(first) {}
+  void ShadeTriangle(const TriangleSetup& triangle, std::uint32_t primitive) const {
+    pixels_.ShadeClaimed(triangle, stamps_, first_ + primitive);
+  }
+
+ private:
+  FastPixels pixels_;
+  const Stamps& stamps_;
+  std::uint32_t first_;
+};
+
 // The reference pixels: the whole pixel pipeline for every covered pixel.
 class ReferencePixels {
  public:
@@ -56,16 +89,19 @@ template <class Pixels>
 class TriangleDrawer {
  public:
   // Draws only into `clip`, a part of ClipRect(call).
-  TriangleDrawer(const DrawCall& call, bool pretransformed, const PixelRect& clip)
+  TriangleDrawer(const DrawCall& call, bool pretransformed, const PixelRect& clip,
+                 const Pixels& pixels)
       : call_(call),
         pretransformed_(pretransformed),
         clip_(clip),
         clipper_(call.viewport),
-        pixels_(call) {}
+        pixels_(pixels) {}
 
-  void Draw(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c) const {
+  // Draws the draw's primitive number `primitive`.
+  void Draw(std::uint32_t primitive, const ShadedVertex& a, const ShadedVertex& b,
+            const ShadedVertex& c) const {
     if (pretransformed_) {
-      Rasterise(FromPretransformed(a), FromPretransformed(b), FromPretransformed(c));
+      Rasterise(primitive, FromPretransformed(a), FromPretransformed(b), FromPretransformed(c));
       return;
     }
     const ClippedPolygon polygon = clipper_.Clip(a, b, c);
@@ -74,23 +110,30 @@ class TriangleDrawer {
     for (int i = 0; i < polygon.count; ++i)
       screen[i] = ToScreen(polygon.vertices[i], call_.viewport);
     // Clipping keeps the winding, so every triangle of the fan culls alike.
-    for (int i = 1; i + 1 < polygon.count; ++i) Rasterise(screen[0], screen[i], screen[i + 1]);
+    for (int i = 1; i + 1 < polygon.count; ++i) {
+      Rasterise(primitive, screen[0], screen[i], screen[i + 1]);
+    }
   }
 
   bool Empty() const { return clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1; }
 
  private:
-  void Rasterise(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const {
+  void Rasterise(std::uint32_t primitive, const ScreenVertex& a, const ScreenVertex& b,
+                 const ScreenVertex& c) const {
     TriangleSetup triangle;
     if (!SetupTriangle(a, b, c, call_.cullMode, clip_, triangle)) return;
-    pixels_.ShadeTriangle(triangle);
+    if constexpr (requires { pixels_.ShadeTriangle(triangle, primitive); }) {
+      pixels_.ShadeTriangle(triangle, primitive);
+    } else {
+      pixels_.ShadeTriangle(triangle);
+    }
   }
 
   const DrawCall& call_;
   bool pretransformed_;
   PixelRect clip_;
   Clipper clipper_;
-  Pixels pixels_;
+  const Pixels& pixels_;
 };
 
 // Each vertex is processed once; a strip keeps the last three in a ring.
@@ -106,9 +149,9 @@ void DrawStrip(const DrawCall& call, const VertexLayout& layout, std::uint32_t t
     const ShadedVertex& second = ring[(k + 1) % 3];
     // Odd triangles swap their first two vertices to keep the strip's winding.
     if (k % 2 == 0) {
-      drawer.Draw(first, second, ring[(k + 2) % 3]);
+      drawer.Draw(k, first, second, ring[(k + 2) % 3]);
     } else {
-      drawer.Draw(second, first, ring[(k + 2) % 3]);
+      drawer.Draw(k, second, first, ring[(k + 2) % 3]);
     }
   }
 }
@@ -117,16 +160,16 @@ template <class Drawer>
 void DrawList(const DrawCall& call, const VertexLayout& layout, std::uint32_t triangles,
               const Drawer& drawer) {
   for (std::uint32_t k = 0; k < triangles; ++k) {
-    drawer.Draw(ProcessVertex(call, layout, 3 * k), ProcessVertex(call, layout, 3 * k + 1),
+    drawer.Draw(k, ProcessVertex(call, layout, 3 * k), ProcessVertex(call, layout, 3 * k + 1),
                 ProcessVertex(call, layout, 3 * k + 2));
   }
 }
 
 template <class Pixels>
-void DrawWith(const DrawCall& call, const PixelRect& clip) {
+void DrawWith(const DrawCall& call, const PixelRect& clip, const Pixels& pixels) {
   const VertexLayout& layout = call.layout;
   if (!layout.supported || !call.vertices || !call.target.color) return;
-  const TriangleDrawer<Pixels> drawer(call, layout.pretransformed, clip);
+  const TriangleDrawer<Pixels> drawer(call, layout.pretransformed, clip, pixels);
   const std::uint32_t triangles = TriangleCount(call);
   if (drawer.Empty() || triangles == 0) return;
   if (call.primitive == Primitive::TriangleList) {
@@ -142,13 +185,32 @@ constexpr int kRowsWorthAThread = 64;
 // leaves the rest to the other instead of the frame waiting for its half.
 constexpr int kRowsPerBand = 16;
 
-// Draws bands of `whole` until none is left, taking the next from `nextBand`.
-void DrawBands(const DrawCall& call, const PixelRect& whole, std::atomic<int>& nextBand) {
-  for (int band = nextBand++; whole.y0 + band * kRowsPerBand < whole.y1; band = nextBand++) {
-    PixelRect rows = whole;
-    rows.y0 = whole.y0 + band * kRowsPerBand;
-    rows.y1 = std::min(whole.y1, rows.y0 + kRowsPerBand);
-    DrawWith<FastPixels>(call, rows);
+// Draws bands of rows y0..y1 with `drawRows` until none is left, taking the next
+// from `nextBand`.
+template <class RowDrawer>
+void DrawBands(int y0, int y1, std::atomic<int>& nextBand, const RowDrawer& drawRows) {
+  for (int band = nextBand++; y0 + band * kRowsPerBand < y1; band = nextBand++) {
+    const int top = y0 + band * kRowsPerBand;
+    drawRows(top, std::min(y1, top + kRowsPerBand));
+  }
+}
+
+// Rows y0..y1 drawn by `drawRows`, in bands by two threads at once when `worthAThread`
+// and there are rows enough.
+template <class RowDrawer>
+void DrawRows(int y0, int y1, bool worthAThread, const RowDrawer& drawRows) {
+  if (!worthAThread || y1 - y0 < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
+    drawRows(y0, y1);
+    return;
+  }
+  std::atomic<int> nextBand = 0;
+  try {
+    std::thread helper([&] { DrawBands(y0, y1, nextBand, drawRows); });
+    DrawBands(y0, y1, nextBand, drawRows);
+    helper.join();
+  } catch (const std::exception&) {
+    // No thread could start (nothing is drawn then): one walk over all rows.
+    drawRows(y0, y1);
   }
 }
 
@@ -160,29 +222,46 @@ bool WorksTexelsOut(const DrawCall& call) {
                      [](const Stage& stage) { return stage.texture && stage.texture->source; });
 }
 
+// ClipRect(call) within rows y0..y1.
+PixelRect ClipRows(const DrawCall& call, int y0, int y1) {
+  PixelRect rows = ClipRect(call);
+  rows.y0 = std::max(rows.y0, y0);
+  rows.y1 = std::min(rows.y1, y1);
+  return rows;
+}
+
 }  // namespace
 
-void Draw(const DrawCall& call) noexcept { DrawWith<ReferencePixels>(call, ClipRect(call)); }
+void Draw(const DrawCall& call) noexcept {
+  DrawWith(call, ClipRect(call), ReferencePixels(call));
+}
 
-// The rows are split in bands, drawn by two threads at once. Every pixel is still
-// shaded by the same triangles in the same order, from edge values that are exact
-// integers wherever a triangle's walk starts, so the bands draw what one walk draws.
+// Every pixel is still shaded by the same triangles in the same order, from edge
+// values that are exact integers wherever a triangle's walk starts, so the bands draw
+// what one walk draws.
 void DrawFast(const DrawCall& call) noexcept {
   const PixelRect whole = ClipRect(call);
-  if (whole.y1 - whole.y0 < kRowsWorthAThread || !WorksTexelsOut(call) ||
-      std::thread::hardware_concurrency() < 2) {
-    DrawWith<FastPixels>(call, whole);
-    return;
-  }
-  std::atomic<int> nextBand = 0;
-  try {
-    std::thread helper([&] { DrawBands(call, whole, nextBand); });
-    DrawBands(call, whole, nextBand);
-    helper.join();
-  } catch (const std::exception&) {
-    // No thread could start (nothing is drawn then): one walk over all rows.
-    DrawWith<FastPixels>(call, whole);
-  }
+  DrawRows(whole.y0, whole.y1, WorksTexelsOut(call), [&](int y0, int y1) {
+    DrawWith(call, ClipRows(call, y0, y1), FastPixels(call));
+  });
+}
+
+void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
+                      std::uint32_t firstStamp) noexcept {
+  if (calls.empty()) return;
+  const bool worksTexelsOut = std::any_of(calls.begin(), calls.end(), WorksTexelsOut);
+  DrawRows(0, calls.front().target.height, worksTexelsOut, [&](int y0, int y1) {
+    std::uint32_t first = firstStamp;
+    for (const DrawCall& call : calls) {
+      DrawWith(call, ClipRows(call, y0, y1), ClaimingPixels(call, stamps, first));
+      first += call.primitiveCount;
+    }
+    first = firstStamp;
+    for (const DrawCall& call : calls) {
+      DrawWith(call, ClipRows(call, y0, y1), ClaimedPixels(call, stamps, first));
+      first += call.primitiveCount;
+    }
+  });
 }
 
 }  // namespace d3d9::pipeline

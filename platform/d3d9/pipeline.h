@@ -3,6 +3,8 @@
 // record (draw_call.h) from its state and resources for every draw.
 #pragma once
 
+#include <span>
+
 #include "d3d9/draw_call.h"
 
 namespace d3d9::pipeline {
@@ -17,5 +19,15 @@ void Draw(const DrawCall& call) noexcept;
 // and, when it works texels out of a kept picture on a target of 64 rows or more,
 // bands of its rows drawn by two threads. Allocates only a thread's start.
 void DrawFast(const DrawCall& call) noexcept;
+
+// DrawFast for each of `calls` in turn, all on one target, with the same pixels and
+// depths, but each pixel shaded once: a first walk over them all tests and writes the
+// depths and marks in `stamps` the triangle whose colour each pixel keeps, a second
+// shades only those. Every call must be covered by FastPixels. Primitive k of a call
+// is stamped with `firstStamp` plus the primitive counts of the calls before it plus
+// k, so stamps of earlier walks in the plane must all lie outside that range.
+// Allocates only a thread's start.
+void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
+                      std::uint32_t firstStamp) noexcept;
 
 }  // namespace d3d9::pipeline

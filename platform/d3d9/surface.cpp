@@ -40,7 +40,12 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
   return D3D_OK;
 }
 
+void Surface::FinishPendingDraws() noexcept {
+  if (pendingDraws_) pendingDraws_->Finish();
+}
+
 HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD) {
+  FinishPendingDraws();
   if (!pLockedRect || access_ != Access::Lockable || locked_) return D3DERR_INVALIDCALL;
   std::size_t offset = 0;
   if (pRect) {
@@ -65,6 +70,7 @@ HRESULT Surface::UnlockRect() {
 }
 
 HRESULT Surface::GetDC(HDC* phdc) {
+  FinishPendingDraws();
   if (!phdc || access_ != Access::Lockable || desc_.Format != D3DFMT_X8R8G8B8 || locked_) {
     return D3DERR_INVALIDCALL;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "d3d9/draw_call.h"
+#include "d3d9/pending_draws.h"
 #include "d3d9/ref_counted.h"
 #include "common/page_memory.h"
 
@@ -35,7 +36,8 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
   HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* pDesc) override;
   // Fails on a non-lockable surface, a surface already locked or lent to GDI, or
-  // a rectangle that is empty or outside the surface. Flags are ignored.
+  // a rectangle that is empty or outside the surface. Flags are ignored. Like GetDC,
+  // it first has the draws pending on the surface made.
   HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                                      DWORD Flags) override;
   HRESULT STDMETHODCALLTYPE UnlockRect() override;
@@ -49,6 +51,11 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   // The level as the pipeline samples it; only for texture formats.
   pipeline::TextureLevel AsTextureLevel() const noexcept;
 
+  // `draws` read or write the surface until they are finished; null: none do.
+  void AwaitDraws(PendingDraws* draws) noexcept { pendingDraws_ = draws; }
+  // Has the draws that read or write the surface made now.
+  void FinishPendingDraws() noexcept;
+
  private:
   Surface(const D3DSURFACE_DESC& desc, Access access, Touch touch);
   ~Surface() override;
@@ -60,6 +67,7 @@ class Surface final : public RefCounted<IDirect3DSurface9> {
   IUnknown* container_ = nullptr;
   bool locked_ = false;
   HDC dc_ = nullptr;
+  PendingDraws* pendingDraws_ = nullptr;  // not owned; they unmark the surface when finished
 };
 
 }  // namespace d3d9

@@ -80,6 +80,8 @@ pipeline::TextureLevel Texture::TopLevelForDraw() const noexcept {
 }
 
 HRESULT Texture::StoreTopLevel() noexcept {
+  // Draws still to be made read level 0 as it is now.
+  levels_.front()->FinishPendingDraws();
   if (!top_source_) return D3D_OK;
   Surface& top = *levels_.front().get();
   if (!top_source_->Fill(top.Bits(), static_cast<std::size_t>(top.Pitch()))) return E_OUTOFMEMORY;

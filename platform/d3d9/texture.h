@@ -51,8 +51,11 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
   // Level 0 as a draw reads it: worked out while it is deferred, else stored.
   pipeline::TextureLevel TopLevelForDraw() const noexcept;
   // Level 0 stored whole, made now if it was deferred; E_OUTOFMEMORY when it cannot be.
+  // Draws pending on it are made first; GetSurfaceLevel and LockRect begin with it.
   HRESULT StoreTopLevel() noexcept;
   bool TopLevelDeferred() const noexcept { return top_source_ != nullptr; }
+  // Level 0's surface, whatever it holds yet.
+  Surface& TopLevelSurface() const noexcept { return *levels_.front().get(); }
 
  private:
   Texture(Object& device, UINT width, UINT height, UINT levels, D3DFORMAT format, D3DPOOL pool);
