@@ -7,7 +7,7 @@
 namespace platform {
 
 void* MapPages(std::size_t length) noexcept {
-  const bool huge = length % kHugePageBytes == 0;
+  const bool huge = length >= kHugePageBytes;
   const std::size_t asked = huge ? length + kHugePageBytes : length;
   if (asked < length) return nullptr;
   void* mapping = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

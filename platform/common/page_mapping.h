@@ -8,7 +8,7 @@ namespace platform {
 inline constexpr std::size_t kSmallPageBytes = 4096;
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
-// `length` bytes of zeros, or null when refused. A length of whole huge pages is
+// `length` bytes of zeros, or null when refused. A length of a huge page or more is
 // mapped from a huge-page boundary and asks for huge pages: only aligned stretches
 // of a mapping can take them, and the system does not align every mapping itself.
 void* MapPages(std::size_t length) noexcept;
