@@ -113,6 +113,21 @@ class DeferredDrawsTest : public DeviceTest {
   }
 };
 
+// Binds `count` screen vertices as stream 0.
+void BindVertices(IDirect3DDevice9& device, const ScreenVertex* vertices, UINT count) {
+  const UINT bytes = count * sizeof(ScreenVertex);
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  ASSERT_EQ(device.CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer,
+                                      nullptr),
+            D3D_OK);
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, vertices, bytes);
+  buffer->Unlock();
+  device.SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
+  buffer->Release();  // the device holds it while bound
+}
+
 // A quad over x0..x1 and y0..y1 at depth z, showing the texture's u0..u1 across it.
 void DrawQuad(IDirect3DDevice9& device, float x0, float y0, float x1, float y1, float z,
               float u0 = 0, float u1 = 1) {
@@ -120,16 +135,7 @@ void DrawQuad(IDirect3DDevice9& device, float x0, float y0, float x1, float y1, 
                                 {x0, y0, z, 1, 0xFFFFFFFF, u0, 0},
                                 {x1, y1, z, 1, 0xFFFFFFFF, u1, 1},
                                 {x1, y0, z, 1, 0xFFFFFFFF, u1, 0}};
-  IDirect3DVertexBuffer9* buffer = nullptr;
-  ASSERT_EQ(device.CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer,
-                                      nullptr),
-            D3D_OK);
-  void* data = nullptr;
-  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-  std::memcpy(data, quad, sizeof quad);
-  buffer->Unlock();
-  device.SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
-  buffer->Release();  // the device holds it while bound
+  BindVertices(device, quad, 4);
   EXPECT_EQ(device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
 }
 
@@ -212,16 +218,7 @@ TEST_F(DeferredDrawsTest, TrianglesOfOneDrawOverlappingKeepTheirOrder) {
         {0, 0, 0.3f, 1, 0xFFFFFFFF, 0, 0},    {16, 0, 0.3f, 1, 0xFFFFFFFF, 1, 0},
         {0, 16, 0.3f, 1, 0xFFFFFFFF, 0, 1},   {16, 16, 0.6f, 1, 0xFFFFFFFF, 1, 1},
         {0, 16, 0.6f, 1, 0xFFFFFFFF, 0.5f, 1}, {16, 0, 0.1f, 1, 0xFFFFFFFF, 1, 0.5f}};
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    ASSERT_EQ(d.CreateVertexBuffer(sizeof triangles, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
-                                   &buffer, nullptr),
-              D3D_OK);
-    void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-    std::memcpy(data, triangles, sizeof triangles);
-    buffer->Unlock();
-    d.SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
-    buffer->Release();
+    BindVertices(d, triangles, 6);
     d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
   };

@@ -38,30 +38,16 @@ std::uint32_t TriangleCount(const DrawCall& call) {
   return std::min(call.primitiveCount, available);
 }
 
-// The depth walk of draws shaded together: each pixel is marked with the stamp of
-// the last triangle to pass its depth test there, stamps counted from `first` by
-// primitive. A fan clipped from one triangle shares its stamp: its parts never overlap.
-class ClaimingPixels {
+// One walk of draws shaded together, kWalk being FastPixels' depth walk or its colour
+// walk. Stamps are counted from `first` by primitive; a fan clipped from one triangle
+// shares its stamp, since its parts never overlap.
+template <void (FastPixels::*kWalk)(const TriangleSetup&, const Stamps&, std::uint32_t) const>
+class StampedPixels {
  public:
-  ClaimingPixels(const DrawCall& call, const Stamps& stamps, std::uint32_t first)
+  StampedPixels(const DrawCall& call, const Stamps& stamps, std::uint32_t first)
       : pixels_(call), stamps_(stamps), first_(first) {}
   void ShadeTriangle(const TriangleSetup& triangle, std::uint32_t primitive) const {
-    pixels_.ClaimTriangle(triangle, stamps_, first_ + primitive);
-  }
-
- private:
-  FastPixels pixels_;
-  const Stamps& stamps_;
-  std::uint32_t first_;
-};
-
-// The colour walk after it: each triangle shades the pixels still marked with its stamp.
-class ClaimedPixels {
- public:
-  ClaimedPixels(const DrawCall& call, const Stamps& stamps, std::uint32_t first)
-      : pixels_(call), stamps_(stamps), first_(first) {}
-  void ShadeTriangle(const TriangleSetup& triangle, std::uint32_t primitive) const {
-    pixels_.ShadeClaimed(triangle, stamps_, first_ + primitive);
+    (pixels_.*kWalk)(triangle, stamps_, first_ + primitive);
   }
 
  private:
@@ -253,12 +239,14 @@ void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
   DrawRows(0, calls.front().target.height, worksTexelsOut, [&](int y0, int y1) {
     std::uint32_t first = firstStamp;
     for (const DrawCall& call : calls) {
-      DrawWith(call, ClipRows(call, y0, y1), ClaimingPixels(call, stamps, first));
+      DrawWith(call, ClipRows(call, y0, y1),
+               StampedPixels<&FastPixels::ClaimTriangle>(call, stamps, first));
       first += call.primitiveCount;
     }
     first = firstStamp;
     for (const DrawCall& call : calls) {
-      DrawWith(call, ClipRows(call, y0, y1), ClaimedPixels(call, stamps, first));
+      DrawWith(call, ClipRows(call, y0, y1),
+               StampedPixels<&FastPixels::ShadeClaimed>(call, stamps, first));
       first += call.primitiveCount;
     }
   });
