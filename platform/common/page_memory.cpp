@@ -37,7 +37,9 @@ PageMemory::PageMemory(std::size_t bytes, Touch touch) {
   if (bytes > SIZE_MAX - 2 * kHugePageBytes) throw std::bad_alloc();
   const std::size_t length = MappedLength(bytes);
   const bool small = length < kHugePageBytes;
-  void* mapping = small ? TakeSharedBlock(length) : nullptr;
+  // Only memory written at once shares huge pages: memory that may never be touched,
+  // a lower mip level say, would make a huge page count whole for nothing.
+  void* mapping = small && touch == Touch::Now ? TakeSharedBlock(length) : nullptr;
   shared_ = mapping != nullptr;
   if (!shared_) mapping = MapPages(length);
   if (mapping == nullptr) throw std::bad_alloc();

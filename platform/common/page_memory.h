@@ -1,8 +1,8 @@
 // Zero-filled memory in whole pages, as the platform's virtual-memory allocator
 // gives it. Fresh memory costs one fault per page when first touched, and on
 // virtual machines a fault is dear: large blocks take huge pages of their own so
-// that they fault a few times instead of thousands, and small blocks share huge
-// pages.
+// that they fault a few times instead of thousands, and small blocks written at once
+// share huge pages.
 #pragma once
 
 #include <cstddef>

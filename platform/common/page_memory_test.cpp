@@ -54,7 +54,7 @@ TEST(PageMemory, ASmallBlockIsZerosEvenWhereAnEarlierOneWrote) {
   std::uintptr_t written = 0;
   {
     const PageMemory first(kBlock, PageMemory::Touch::Now);
-    const PageMemory second(kBlock, PageMemory::Touch::OnFirstUse);
+    const PageMemory second(kBlock, PageMemory::Touch::Now);
     std::fill(first.data(), first.data() + kBlock, 0xAB);
     std::fill(second.data(), second.data() + kBlock, 0xCD);
     written = reinterpret_cast<std::uintptr_t>(first.data());

@@ -55,7 +55,7 @@ bool DeferredDraws::MakeRoom(const pipeline::DrawCall& call, std::uint64_t primi
     Finish();
     stampMemory_ = platform::PageMemory(std::size_t{4} * static_cast<std::size_t>(width) *
                                             static_cast<std::size_t>(height),
-                                        platform::PageMemory::Touch::OnFirstUse);
+                                        platform::PageMemory::Touch::Now);
     stamps_ = {.first = reinterpret_cast<std::uint32_t*>(stampMemory_.data()), .pitch = width};
     stampWidth_ = width;
     stampHeight_ = height;
