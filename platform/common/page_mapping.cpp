@@ -5,6 +5,24 @@
 #include <cstdint>
 
 namespace platform {
+namespace {
+
+// A large block's last part shorter than this is mapped in small pages: a huge page
+// there would count up to 2 MiB for it, and its few small pages fault in quickly.
+constexpr std::size_t kShortTailBytes = 256 * 1024;
+
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + (unit - 1)) / unit * unit;
+}
+
+}  // namespace
+
+std::size_t MappedLength(std::size_t bytes) noexcept {
+  if (bytes < kHugePageBytes) return RoundUp(bytes, kSmallPageBytes);
+  const std::size_t tail = bytes % kHugePageBytes;
+  if (tail >= kShortTailBytes) return RoundUp(bytes, kHugePageBytes);
+  return bytes - tail + RoundUp(tail, kSmallPageBytes);
+}
 
 void* MapPages(std::size_t length) noexcept {
   const bool huge = length >= kHugePageBytes;

@@ -10,27 +10,6 @@
 #include "common/shared_huge_pages.h"
 
 namespace platform {
-namespace {
-
-// A large block's last part shorter than this is mapped in small pages: a huge page
-// there would count up to 2 MiB for it, and its few small pages fault in quickly.
-constexpr std::size_t kShortTailBytes = 256 * 1024;
-
-std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
-  return (bytes + (unit - 1)) / unit * unit;
-}
-
-// The length mapped for a block of `bytes`, in whole small pages, and for a large
-// block in whole huge pages but for a short last part. A large block is then faulted
-// in a few times whatever Touch says, so it is never populated page by page.
-std::size_t MappedLength(std::size_t bytes) {
-  if (bytes < kHugePageBytes) return RoundUp(bytes, kSmallPageBytes);
-  const std::size_t tail = bytes % kHugePageBytes;
-  if (tail >= kShortTailBytes) return RoundUp(bytes, kHugePageBytes);
-  return bytes - tail + RoundUp(tail, kSmallPageBytes);
-}
-
-}  // namespace
 
 PageMemory::PageMemory(std::size_t bytes, Touch touch) {
   if (bytes == 0) return;
@@ -45,7 +24,8 @@ PageMemory::PageMemory(std::size_t bytes, Touch touch) {
   if (mapping == nullptr) throw std::bad_alloc();
   bits_ = static_cast<std::uint8_t*>(mapping);
   bytes_ = bytes;
-  // Advice: when the system declines, the pages come on first touch.
+  // Advice: when the system declines, the pages come on first touch. A large block
+  // takes huge pages instead, faulted in a few times whatever Touch says.
   if (small && touch == Touch::Now) madvise(mapping, length, MADV_POPULATE_WRITE);
 }
 

@@ -9,10 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "common/large_block_allocator.h"
+
 namespace d3dx9 {
 
 // Readers refuse any image with more pixels than this before allocating for it.
 inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 28;
+
+// A picture's bytes, in huge pages once it is large.
+using ImageBytes = std::vector<std::uint8_t, platform::LargeBlockAllocator<std::uint8_t>>;
 
 // A whole decoded image: 8-bit B, G, R, A per pixel, top row first, no padding
 // (alpha 255 where the file has none). `format` is the texture format the image's
@@ -21,7 +26,7 @@ struct DecodedImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   D3DFORMAT format = D3DFMT_X8R8G8B8;
-  std::vector<std::uint8_t> bgra;
+  ImageBytes bgra;
 };
 
 using FileBytes = std::span<const std::uint8_t>;

@@ -15,7 +15,7 @@ using testing::ReferenceDecode;
 
 // A 3 x 2 image whose pixel n has blue n: rows "0 1 2" and "3 4 5".
 DecodedImage Numbered() {
-  DecodedImage image{3, 2, D3DFMT_X8R8G8B8, std::vector<std::uint8_t>(24, 255)};
+  DecodedImage image{3, 2, D3DFMT_X8R8G8B8, ImageBytes(24, 255)};
   for (std::uint8_t n = 0; n < 6; ++n) image.bgra[n * 4] = n;
   return image;
 }

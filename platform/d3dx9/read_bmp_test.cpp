@@ -196,7 +196,7 @@ TEST(BmpReader, ColourProfilesAreNotApplied) {
   const auto profiled = ReadBmp(ReadTestFile("bmpsuite/q/rgb24prof2.bmp"));
   ASSERT_TRUE(plain.has_value());
   ASSERT_TRUE(profiled.has_value());
-  std::vector<std::uint8_t> swapped = plain->bgra;
+  ImageBytes swapped = plain->bgra;
   for (std::size_t i = 0; i < swapped.size(); i += 4) std::swap(swapped[i + 1], swapped[i + 2]);
   EXPECT_EQ(profiled->bgra, swapped);
 }
@@ -209,8 +209,8 @@ BitmapLayout TwoByTwo24() {
   return layout;
 }
 
-const std::vector<std::uint8_t> kTwoByTwoBgra = {0, 0, 255, 255, 255, 0, 0, 255,
-                                                  0, 255, 0, 255, 255, 255, 255, 255};
+const ImageBytes kTwoByTwoBgra = {0, 0, 255, 255, 255, 0, 0, 255,
+                                  0, 255, 0, 255, 255, 255, 255, 255};
 
 TEST(BmpReader, PutsTheTopRowFirstInBlueGreenRedOrder) {
   const auto image = ReadBmp(BmpFile(TwoByTwo24()));

@@ -55,8 +55,7 @@ BitmapLayout Palette4x1() {
 TEST(DibReader, PixelsFollowTheDeclaredPalette) {
   const auto image = ReadDib(InfoAndPixels(Palette4x1()));
   ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->bgra, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 4, 5, 6, 255,
-                                                    1, 2, 3, 255}));
+  EXPECT_EQ(image->bgra, (ImageBytes{1, 2, 3, 255, 4, 5, 6, 255, 4, 5, 6, 255, 1, 2, 3, 255}));
 }
 
 struct DefectCase {

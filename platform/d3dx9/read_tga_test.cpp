@@ -265,7 +265,7 @@ TEST(TgaReader, MapIndicesCountFromTheFirstEntryAndPastTheMapAreBlack) {
   const auto image = ReadTga(TgaFile(layout));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->format, D3DFMT_X8R8G8B8);
-  EXPECT_EQ(image->bgra, (std::vector<std::uint8_t>{7, 8, 9, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(image->bgra, (ImageBytes{7, 8, 9, 255, 0, 0, 0, 255}));
 }
 
 TEST(TgaReader, RlePacketsMayMixRunsAndRawPixels) {

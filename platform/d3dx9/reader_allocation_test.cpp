@@ -1,6 +1,6 @@
 // Files that claim a huge image but hold almost no data must be refused, for the named
-// reason, before any allocation for the image. The replaced global operator new records
-// the largest request.
+// reason, before any allocation for the image. The replaced global operator new and
+// mmap, through which large images are mapped, record the largest request.
 #include "d3dx9/testing/bitmap_fixture.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
@@ -13,6 +13,9 @@
 #include "d3dx9/read_tiff.h"
 #include "d3dx9/testing/reader_testing.h"
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -27,12 +30,22 @@
 
 namespace {
 std::atomic<std::size_t> largestRequest{0};
-}  // namespace
 
-void* operator new(std::size_t size) {
+void Record(std::size_t size) {
   std::size_t seen = largestRequest.load(std::memory_order_relaxed);
   while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
   }
+}
+}  // namespace
+
+extern "C" void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
+                      off_t offset) {
+  Record(length);
+  return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+void* operator new(std::size_t size) {
+  Record(size);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

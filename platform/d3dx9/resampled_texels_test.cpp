@@ -18,7 +18,7 @@ namespace {
 // Random bytes, as a reader gives them: grey for L8, alpha random for every format
 // (X8R8G8B8 must ignore it).
 DecodedImage Noise(std::uint32_t width, std::uint32_t height, D3DFORMAT format, unsigned seed) {
-  DecodedImage image{width, height, format, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  DecodedImage image{width, height, format, ImageBytes(std::size_t{width} * height * 4)};
   std::mt19937 random(seed);
   for (std::size_t i = 0; i < image.bgra.size(); i += 4) {
     for (int c = 0; c < 4; ++c) image.bgra[i + c] = static_cast<std::uint8_t>(random());

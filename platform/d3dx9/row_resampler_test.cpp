@@ -28,7 +28,7 @@ TEST_P(RowResamplerTest, GivesTheWholeImageResampleByteForByte) {
   for (std::uint8_t& byte : source.bgra) byte = static_cast<std::uint8_t>(random());
   const DecodedImage expected = ResampleTriangle(source, c.width, c.height);
 
-  std::vector<std::uint8_t> got;
+  ImageBytes got;
   std::uint32_t nextRow = 0;
   RowResampler resampler(c.sourceWidth, c.sourceHeight, c.width, c.height,
                          [&](std::uint32_t y, const std::uint8_t* bgra) {
