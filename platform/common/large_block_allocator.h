@@ -4,8 +4,6 @@
 // back to the system when freed. Smaller blocks come from the ordinary heap.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,20 +23,18 @@ class LargeBlockAllocator {
   LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    if (n > (SIZE_MAX - 2 * kHugePageBytes) / sizeof(T)) throw std::bad_alloc();
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHugePageBytes) return std::allocator<T>().allocate(n);
-    void* const mapping = MapPages(MappedLength(bytes));
-    if (mapping == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(mapping);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (n * sizeof(T) < kHugePageBytes) return std::allocator<T>().allocate(n);
+    void* const block = MapBlock(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
   }
 
   void deallocate(T* block, std::size_t n) noexcept {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHugePageBytes) {
+    if (n * sizeof(T) < kHugePageBytes) {
       std::allocator<T>().deallocate(block, n);
     } else {
-      munmap(block, MappedLength(bytes));
+      UnmapBlock(block, n * sizeof(T));
     }
   }
 

@@ -40,4 +40,11 @@ void* MapPages(std::size_t length) noexcept {
   return first + head;
 }
 
+void* MapBlock(std::size_t bytes) noexcept {
+  if (bytes > SIZE_MAX - 2 * kHugePageBytes) return nullptr;
+  return MapPages(MappedLength(bytes));
+}
+
+void UnmapBlock(void* block, std::size_t bytes) noexcept { munmap(block, MappedLength(bytes)); }
+
 }  // namespace platform

@@ -18,4 +18,10 @@ std::size_t MappedLength(std::size_t bytes) noexcept;
 // of a mapping can take them, and the system does not align every mapping itself.
 void* MapPages(std::size_t length) noexcept;
 
+// A block of `bytes` in a mapping of its own, MappedLength(bytes) long; null when
+// refused or too large.
+void* MapBlock(std::size_t bytes) noexcept;
+// Gives back a block from MapBlock of that many bytes.
+void UnmapBlock(void* block, std::size_t bytes) noexcept;
+
 }  // namespace platform

@@ -13,20 +13,18 @@ namespace platform {
 
 PageMemory::PageMemory(std::size_t bytes, Touch touch) {
   if (bytes == 0) return;
-  if (bytes > SIZE_MAX - 2 * kHugePageBytes) throw std::bad_alloc();
-  const std::size_t length = MappedLength(bytes);
-  const bool small = length < kHugePageBytes;
-  // Only memory written at once shares huge pages: memory that may never be touched,
-  // a lower mip level say, would make a huge page count whole for nothing.
-  void* mapping = small && touch == Touch::Now ? TakeSharedBlock(length) : nullptr;
+  // Only small memory written at once shares huge pages: memory that may never be
+  // touched, a lower mip level say, would make a huge page count whole for nothing.
+  // A large block takes huge pages of its own, faulted in a few times whatever Touch says.
+  const bool writtenSmall = bytes < kHugePageBytes && touch == Touch::Now;
+  void* mapping = writtenSmall ? TakeSharedBlock(MappedLength(bytes)) : nullptr;
   shared_ = mapping != nullptr;
-  if (!shared_) mapping = MapPages(length);
+  if (!shared_) mapping = MapBlock(bytes);
   if (mapping == nullptr) throw std::bad_alloc();
   bits_ = static_cast<std::uint8_t*>(mapping);
   bytes_ = bytes;
-  // Advice: when the system declines, the pages come on first touch. A large block
-  // takes huge pages instead, faulted in a few times whatever Touch says.
-  if (small && touch == Touch::Now) madvise(mapping, length, MADV_POPULATE_WRITE);
+  // Advice: when the system declines, the pages come on first touch.
+  if (writtenSmall) madvise(mapping, MappedLength(bytes), MADV_POPULATE_WRITE);
 }
 
 PageMemory::PageMemory(PageMemory&& other) noexcept
@@ -49,7 +47,7 @@ PageMemory::~PageMemory() {
   if (shared_) {
     GiveBackSharedBlock(bits_);
   } else {
-    munmap(bits_, MappedLength(bytes_));
+    UnmapBlock(bits_, bytes_);
   }
 }
 

@@ -27,7 +27,7 @@ bool DeferredDraws::Defer(const pipeline::DrawCall& call, std::size_t vertexByte
     Finish();
   }
   try {
-    if (!MakeRoom(call, call.primitiveCount)) return false;
+    if (!MakeRoom(call)) return false;
     auto held = std::make_unique<Held>(Held{call, levels, {}, textures});
     held->vertices.assign(call.vertices, call.vertices + vertexBytes);
     held->call.vertices = held->vertices.data();
@@ -49,7 +49,8 @@ bool DeferredDraws::Defer(const pipeline::DrawCall& call, std::size_t vertexByte
   return true;
 }
 
-bool DeferredDraws::MakeRoom(const pipeline::DrawCall& call, std::uint64_t primitives) {
+bool DeferredDraws::MakeRoom(const pipeline::DrawCall& call) {
+  const std::uint64_t primitives = call.primitiveCount;
   const int width = call.target.width, height = call.target.height;
   if (width != stampWidth_ || height != stampHeight_) {
     Finish();

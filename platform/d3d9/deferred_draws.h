@@ -48,9 +48,9 @@ class DeferredDraws final : public PendingDraws {
     Textures textures;
   };
 
-  // Stamps for `call`'s target, with room for `primitives` more of them after the
-  // held draws'; false when the plane cannot be had.
-  bool MakeRoom(const pipeline::DrawCall& call, std::uint64_t primitives);
+  // Stamps for `call`'s target, with room for its primitives' after the held draws';
+  // false when the plane cannot be had.
+  bool MakeRoom(const pipeline::DrawCall& call);
   void Mark(Surface& surface);
 
   std::vector<std::unique_ptr<Held>> held_;
