@@ -2,22 +2,15 @@
 
 #include <sys/mman.h>
 
-#include <system_error>
-
 namespace platform {
 
-BackgroundFaultIn::BackgroundFaultIn(const PageMemory& memory) noexcept {
-  if (memory.empty()) return;
-  try {
-    thread_ = std::thread([bits = memory.data(), bytes = memory.size()] {
-      madvise(bits, bytes, MADV_POPULATE_WRITE);  // advice: a refusal costs nothing
-    });
-  } catch (const std::system_error&) {
-  }
+BackgroundFaultIn::BackgroundFaultIn(const PageMemory& memory) noexcept
+    : bits_(memory.data()), bytes_(memory.size()) {
+  if (!memory.empty()) thread_ = Thread::Run<&BackgroundFaultIn::FaultIn>(this);
 }
 
-BackgroundFaultIn::~BackgroundFaultIn() {
-  if (thread_.joinable()) thread_.join();
+void BackgroundFaultIn::FaultIn() noexcept {
+  madvise(bits_, bytes_, MADV_POPULATE_WRITE);  // advice: a refusal costs nothing
 }
 
 }  // namespace platform

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "common/page_memory.h"
+#include "common/thread.h"
 
-#include <thread>
+#include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -18,10 +20,14 @@ class BackgroundFaultIn {
   BackgroundFaultIn(const BackgroundFaultIn&) = delete;
   BackgroundFaultIn& operator=(const BackgroundFaultIn&) = delete;
   // Waits for the thread.
-  ~BackgroundFaultIn();
+  ~BackgroundFaultIn() = default;
 
  private:
-  std::thread thread_;
+  void FaultIn() noexcept;
+
+  std::uint8_t* bits_;
+  std::size_t bytes_;
+  Thread thread_;  // last: it ends before the block's address goes
 };
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <d3dx9.h>
 
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace d3dx9 {
@@ -83,11 +82,12 @@ bool ResampledRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT f
                          ConvertRow(bgra, size.width, y, format, Dither::kNone, bits + y * pitch);
                        });
     queue_.emplace(std::size_t{width} * 4, kRowsPerChunk, kChunks);
-    worker_ = std::thread([this] { Consume(); });
   } catch (const std::bad_alloc&) {
     Stop();
     return Fail(E_OUTOFMEMORY);
-  } catch (const std::system_error&) {
+  }
+  worker_ = platform::Thread::Run<&ResampledRows::Consume>(this);
+  if (!worker_.Started()) {
     Stop();
     return Fail(E_OUTOFMEMORY);
   }
@@ -104,9 +104,9 @@ void ResampledRows::Consume() noexcept {
 }
 
 void ResampledRows::Stop() noexcept {
-  if (worker_.joinable()) {
+  if (worker_.Started()) {
     queue_->Close();
-    worker_.join();
+    worker_.Join();
   }
   queue_.reset();
   resampler_.reset();
@@ -114,7 +114,7 @@ void ResampledRows::Stop() noexcept {
 
 HRESULT ResampledRows::Finish(TexturePointer* texture) {
   queue_->Finish();
-  worker_.join();
+  worker_.Join();
   Stop();
   const HRESULT unlocked = texture_->UnlockRect(0);
   if (FAILED(unlocked)) return unlocked;

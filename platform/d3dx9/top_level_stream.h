@@ -14,6 +14,7 @@
 #include <d3d9.h>
 
 #include "common/background_fault_in.h"
+#include "common/thread.h"
 #include "d3dx9/image_rows.h"
 #include "d3dx9/resample.h"
 #include "d3dx9/resampled_texels.h"
@@ -23,7 +24,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace d3dx9 {
@@ -99,7 +99,7 @@ class ResampledRows final : public TextureRows {
 
   std::optional<RowResampler> resampler_;
   std::optional<RowQueue> queue_;
-  std::thread worker_;
+  platform::Thread worker_;
 };
 
 // The picture kept for a top level of another size, worked out from it later. Its
