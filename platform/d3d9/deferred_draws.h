@@ -15,6 +15,7 @@
 #include "d3d9/draw_call.h"
 #include "d3d9/pending_draws.h"
 #include "d3d9/ref_counted.h"
+#include "d3d9/second_thread.h"
 #include "d3d9/surface.h"
 #include "d3d9/texture.h"
 
@@ -25,7 +26,8 @@ class DeferredDraws final : public PendingDraws {
   using Textures = std::array<Hold<Texture>, pipeline::kStageCount>;
   using Levels = std::array<pipeline::TextureLevel, pipeline::kStageCount>;
 
-  DeferredDraws() = default;
+  // Draws with `second` beside the caller; it must outlive this object.
+  explicit DeferredDraws(SecondThread& second) noexcept : second_(second) {}
   DeferredDraws(const DeferredDraws&) = delete;
   DeferredDraws& operator=(const DeferredDraws&) = delete;
   ~DeferredDraws() { Finish(); }
@@ -60,6 +62,7 @@ class DeferredDraws final : public PendingDraws {
   pipeline::Stamps stamps_;
   int stampWidth_ = 0, stampHeight_ = 0;
   std::uint32_t nextStamp_ = 1;  // 0 marks no triangle
+  SecondThread& second_;
 };
 
 }  // namespace d3d9

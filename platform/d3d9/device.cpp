@@ -33,7 +33,11 @@ Hold<Surface> Adopt(Surface* surface) {
 
 Device::Device(Object& direct3d, D3DDEVTYPE type, HWND focusWindow,
                const Presentation& presentation)
-    : direct3d_(&direct3d), type_(type), focusWindow_(focusWindow) {
+    : direct3d_(&direct3d),
+      type_(type),
+      focusWindow_(focusWindow),
+      second_(type == D3DDEVTYPE_HAL),
+      deferred_(second_) {
   BuildSwapChain(presentation);
   ProcessRegistry().DeviceCreated(this);
 }

@@ -40,12 +40,18 @@ struct Frames {
   TestTarget reference{kFrame, kFrame}, fast{kFrame, kFrame};
 };
 
+// DrawFast with its rows shared with a second thread, as the device draws.
+void DrawFastOnTwoThreads(const DrawCall& call) {
+  static SecondThread second(true);
+  DrawFast(call, second);
+}
+
 // Draws `call` into both targets of `frames`, the reference and the fast way.
 void DrawBoth(DrawCall call, Frames& frames) {
   call.target = frames.reference.Bind();
   Draw(call);
   call.target = frames.fast.Bind();
-  DrawFast(call);
+  DrawFastOnTwoThreads(call);
 }
 
 void ExpectSame(const Frames& frames, const std::string& what) {
@@ -294,7 +300,7 @@ TEST(FastPixels, LevelsWorkedOutFromTheirSourceDrawAsTheStoredOnes) {
     for (DrawCall* call : {&first, &second}) {
       ASSERT_TRUE(FastPixels::Covers(*call)) << what;
       call->target = frames.fast.Bind();
-      DrawFast(*call);
+      DrawFastOnTwoThreads(*call);
     }
     ExpectSame(frames, what);
   }
@@ -313,7 +319,7 @@ TEST(FastPixels, LevelsWorkedOutFromTheirSourceDrawAsTheStoredOnes) {
     Draw(call);
     call.stages[0].texture = &workedOut;
     call.target = frames.fast.Bind();
-    DrawFast(call);
+    DrawFastOnTwoThreads(call);
     ExpectSame(frames, address == Address::Wrap ? "random triangles, wrap" : "random triangles, clamp");
   }
 }

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <exception>
 #include <span>
-#include <thread>
 
 #include "d3d9/clipper.h"
 #include "d3d9/fast_pixels.h"
@@ -165,7 +163,7 @@ void DrawWith(const DrawCall& call, const PixelRect& clip, const Pixels& pixels)
   }
 }
 
-// Below this many rows a second thread costs more than it saves.
+// Below this many rows waking the second thread costs more than it saves.
 constexpr int kRowsWorthAThread = 64;
 // Rows are handed out in bands of this many, so that a thread the system holds back
 // leaves the rest to the other instead of the frame waiting for its half.
@@ -181,31 +179,16 @@ void DrawBands(int y0, int y1, std::atomic<int>& nextBand, const RowDrawer& draw
   }
 }
 
-// Rows y0..y1 drawn by `drawRows`, in bands by two threads at once when `worthAThread`
-// and there are rows enough.
+// Rows y0..y1 drawn by `drawRows`, in bands by this thread and `second` at once when
+// there are rows enough.
 template <class RowDrawer>
-void DrawRows(int y0, int y1, bool worthAThread, const RowDrawer& drawRows) {
-  if (!worthAThread || y1 - y0 < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
+void DrawRows(int y0, int y1, SecondThread& second, const RowDrawer& drawRows) {
+  if (y1 - y0 < kRowsWorthAThread) {
     drawRows(y0, y1);
     return;
   }
   std::atomic<int> nextBand = 0;
-  try {
-    std::thread helper([&] { DrawBands(y0, y1, nextBand, drawRows); });
-    DrawBands(y0, y1, nextBand, drawRows);
-    helper.join();
-  } catch (const std::exception&) {
-    // No thread could start (nothing is drawn then): one walk over all rows.
-    drawRows(y0, y1);
-  }
-}
-
-// A draw that works texels out of a kept picture costs several times more a pixel
-// than one that reads stored texels, which one thread draws in less time than a
-// second thread takes to start.
-bool WorksTexelsOut(const DrawCall& call) {
-  return std::any_of(call.stages.begin(), call.stages.end(),
-                     [](const Stage& stage) { return stage.texture && stage.texture->source; });
+  second.Share([&] { DrawBands(y0, y1, nextBand, drawRows); });
 }
 
 // ClipRect(call) within rows y0..y1.
@@ -225,18 +208,17 @@ void Draw(const DrawCall& call) noexcept {
 // Every pixel is still shaded by the same triangles in the same order, from edge
 // values that are exact integers wherever a triangle's walk starts, so the bands draw
 // what one walk draws.
-void DrawFast(const DrawCall& call) noexcept {
+void DrawFast(const DrawCall& call, SecondThread& second) noexcept {
   const PixelRect whole = ClipRect(call);
-  DrawRows(whole.y0, whole.y1, WorksTexelsOut(call), [&](int y0, int y1) {
+  DrawRows(whole.y0, whole.y1, second, [&](int y0, int y1) {
     DrawWith(call, ClipRows(call, y0, y1), FastPixels(call));
   });
 }
 
 void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
-                      std::uint32_t firstStamp) noexcept {
+                      std::uint32_t firstStamp, SecondThread& second) noexcept {
   if (calls.empty()) return;
-  const bool worksTexelsOut = std::any_of(calls.begin(), calls.end(), WorksTexelsOut);
-  DrawRows(0, calls.front().target.height, worksTexelsOut, [&](int y0, int y1) {
+  DrawRows(0, calls.front().target.height, second, [&](int y0, int y1) {
     std::uint32_t first = firstStamp;
     for (const DrawCall& call : calls) {
       DrawWith(call, ClipRows(call, y0, y1),

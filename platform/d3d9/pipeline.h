@@ -6,6 +6,7 @@
 #include <span>
 
 #include "d3d9/draw_call.h"
+#include "d3d9/second_thread.h"
 
 namespace d3d9::pipeline {
 
@@ -16,9 +17,9 @@ void Draw(const DrawCall& call) noexcept;
 
 // Draws the same pixels and depths as Draw, bit for bit, with the per-pixel work
 // of the common state combinations specialised once per draw (fast_pixels.h)
-// and, when it works texels out of a kept picture on a target of 64 rows or more,
-// bands of its rows drawn by two threads. Allocates only a thread's start.
-void DrawFast(const DrawCall& call) noexcept;
+// and, on a target of 64 rows or more, bands of its rows drawn by this thread and
+// `second` at once. Allocates nothing.
+void DrawFast(const DrawCall& call, SecondThread& second) noexcept;
 
 // DrawFast for each of `calls` in turn, all on one target, with the same pixels and
 // depths, but each pixel shaded once: a first walk over them all tests and writes the
@@ -26,8 +27,8 @@ void DrawFast(const DrawCall& call) noexcept;
 // shades only those. Every call must be covered by FastPixels. Primitive k of a call
 // is stamped with `firstStamp` plus the primitive counts of the calls before it plus
 // k, so stamps of earlier walks in the plane must all lie outside that range.
-// Allocates only a thread's start.
+// Allocates nothing.
 void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
-                      std::uint32_t firstStamp) noexcept;
+                      std::uint32_t firstStamp, SecondThread& second) noexcept;
 
 }  // namespace d3d9::pipeline
