@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d3d9/pipeline.h"
+#include "d3d9/second_thread.h"
 #include "d3d9/testing/pipeline_test_support.h"
 
 namespace d3d9::pipeline {

@@ -6,7 +6,10 @@
 #include <span>
 
 #include "d3d9/draw_call.h"
-#include "d3d9/second_thread.h"
+
+namespace d3d9 {
+class SecondThread;
+}  // namespace d3d9
 
 namespace d3d9::pipeline {
 
