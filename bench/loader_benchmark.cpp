@@ -22,10 +22,9 @@ namespace {
 using bench::InputPath;
 
 // A headless window and the program's device.
-class LoaderDevice : public benchmark::Fixture {
+class LoaderDevice : public bench::RendererFixture {
  public:
-  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-256.png")); }
-  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
+  LoaderDevice() : RendererFixture("photo-256.png") {}
 
   void Load(benchmark::State& state, const char* name) {
     const std::string path = InputPath(name);

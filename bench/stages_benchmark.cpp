@@ -82,10 +82,9 @@ BENCHMARK(BM_MipChain)->Unit(benchmark::kMillisecond);
 
 // A headless window and device (the hardware one when available) with the scene
 // built from the 256 x 256 input.
-class Renderer : public benchmark::Fixture {
+class Renderer : public bench::RendererFixture {
  public:
-  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-256.png")); }
-  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
+  Renderer() : RendererFixture("photo-256.png") {}
 };
 
 BENCHMARK_DEFINE_F(Renderer, CreateSphereBumpMap)(benchmark::State& state) {
@@ -100,10 +99,9 @@ BENCHMARK_REGISTER_F(Renderer, RenderOneFrame)->Unit(benchmark::kMillisecond);
 
 // The frame over the 12 MP photograph, whose top level is worked out from the kept
 // picture texel by texel as the passes read it.
-class PhotoRenderer : public benchmark::Fixture {
+class PhotoRenderer : public bench::RendererFixture {
  public:
-  void SetUp(const benchmark::State&) override { bench::StartRenderer(InputPath("photo-12mp.jpg")); }
-  void TearDown(const benchmark::State&) override { bench::StopRenderer(); }
+  PhotoRenderer() : RendererFixture("photo-12mp.jpg") {}
 };
 
 BENCHMARK_DEFINE_F(PhotoRenderer, RenderOneFrame)(benchmark::State& state) {
@@ -114,11 +112,11 @@ BENCHMARK_REGISTER_F(PhotoRenderer, RenderOneFrame)->Unit(benchmark::kMillisecon
 // The same frame on the reference device: the hardware one made unavailable.
 class ReferenceRenderer : public Renderer {
  public:
-  void SetUp(const benchmark::State& state) override {
+  void SetUp(benchmark::State& state) override {
     platform_testing::SetDeviceTypeAvailable(D3DDEVTYPE_HAL, false);
     Renderer::SetUp(state);
   }
-  void TearDown(const benchmark::State& state) override {
+  void TearDown(benchmark::State& state) override {
     Renderer::TearDown(state);
     platform_testing::SetDeviceTypeAvailable(D3DDEVTYPE_HAL, true);
   }
