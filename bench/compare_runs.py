@@ -11,7 +11,11 @@ batch runs twenty different 12 MP JPEGs two at a time (xargs -P 2) with each pro
 usage: bench/compare_runs.py BUILD_DIR INPUTS_DIR [RUNS]
 
 INPUTS_DIR is what bench/make_inputs.py made. With KALVETTA_BASELINE naming another
-build of the program, the 1024 x 768 file of every format is also timed against it."""
+build of the program, the 1024 x 768 file of every format is also timed against it.
+With KALVETTA_PAUSE set to a number of seconds, each single run waits that long first:
+a picture opened on its own. On the virtual machines measured here, memory freed a
+second or more before costs about 1.4 ms per MiB to touch again, against 0.06 when it
+was freed just before, so runs back to back favour the program that needs more memory."""
 import glob
 import os
 import shutil
@@ -37,8 +41,12 @@ def headless_env():
     return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
+PAUSE = float(os.environ.get("KALVETTA_PAUSE", "0"))
+
+
 def timed_run(command, env):
     """Wall time and CPU time in seconds and peak resident memory in KiB of one run."""
+    time.sleep(PAUSE)
     start = time.perf_counter()
     child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -133,7 +141,8 @@ def main():
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     with tempfile.TemporaryDirectory() as folder:
-        print(f"{runs} alternating runs each, medians; peak resident memory; load {load}")
+        pause = f", {PAUSE:g} s before each" if PAUSE else ""
+        print(f"{runs} alternating runs each{pause}, medians; peak resident memory; load {load}")
         for label, name, yardstick, *targets in INPUTS:
             compare(label, os.path.join(inputs, name), kalvetta,
                     os.path.join(build, "bench", yardstick), targets, runs, folder)
