@@ -6,8 +6,22 @@
 #include "d3dx9/read_error.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace d3dx9 {
+
+// A 4:2:0 YCbCr picture's planes as a JPEG decoder writes them, rows padded to whole
+// blocks: luma `lumaStride` bytes a row for `lumaRows` rows, and blue and red chroma
+// `chromaStride` bytes a row for lumaRows / 2 rows. Of those, `chromaWidth` columns and
+// `chromaHeight` rows hold the image's chroma, ceil(width / 2) by ceil(height / 2).
+struct Ycc420Layout {
+  std::uint32_t lumaStride, lumaRows, chromaStride, chromaWidth, chromaHeight;
+};
+struct Ycc420Planes {
+  std::uint8_t* luma;
+  std::uint8_t* blue;
+  std::uint8_t* red;
+};
 
 // What a streaming read came to. kRefused: the reader gave up, for `error`, and the sink
 // may have seen rows; kStopped: the sink's Begin refused.
@@ -39,6 +53,13 @@ class RowSink {
   // straight into them in place of NextRow and RowDone. Null when the sink takes only
   // BGRA rows.
   virtual std::uint8_t* BgrRows() noexcept { return nullptr; }
+  // After a true Begin for an X8R8G8B8 image that a JPEG holds as 4:2:0 YCbCr: planes
+  // of the given layout that the sink keeps, for the reader to write the samples into
+  // as the library decodes them, in place of any other rows. The sink then makes each
+  // pixel's B, G, R from them as the library would have. Nullopt when it takes rows.
+  virtual std::optional<Ycc420Planes> KeepYcc420(const Ycc420Layout& /*layout*/) noexcept {
+    return std::nullopt;
+  }
   // A reader that decodes whole images hands the image over here; by default its rows
   // are sent through the calls above. kStopped when Begin refuses, else kDecoded.
   virtual ReadOutcome TakeImage(DecodedImage image);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <new>
+#include <optional>
 #include <utility>
 
 #include <jpeglib.h>
@@ -111,6 +112,44 @@ bool ReadBgrRows(j_decompress_ptr cinfo, std::uint8_t* bgr) {
   return true;
 }
 
+// A photograph's usual layout, which a sink may keep as it is: luma sampled 2 x 2, both
+// chroma components once, and chroma wide enough for libjpeg to upsample it the fancy way.
+bool IsYcc420(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.jpeg_color_space != JCS_YCbCr || cinfo.num_components != 3) return false;
+  const jpeg_component_info* c = cinfo.comp_info;
+  return c[0].h_samp_factor == 2 && c[0].v_samp_factor == 2 && c[1].h_samp_factor == 1 &&
+         c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1 &&
+         c[1].downsampled_width > 2;
+}
+
+// The planes as jpeg_read_raw_data writes them: whole blocks across, whole rows of
+// 16 luma rows down.
+Ycc420Layout LayoutOf(const jpeg_decompress_struct& cinfo) {
+  const jpeg_component_info* c = cinfo.comp_info;
+  return {c[0].width_in_blocks * DCTSIZE, (cinfo.image_height + 15) / 16 * 16,
+          c[1].width_in_blocks * DCTSIZE, c[1].downsampled_width, c[1].downsampled_height};
+}
+
+// Every row of 16 luma rows' samples straight into the planes. False when the data
+// ends the decode.
+bool ReadYcc420Planes(j_decompress_ptr cinfo, const Ycc420Planes& planes, const Ycc420Layout& layout) {
+  constexpr JDIMENSION kLumaRows = 16;
+  JSAMPROW luma[kLumaRows], blue[kLumaRows / 2], red[kLumaRows / 2];
+  JSAMPARRAY components[3] = {luma, blue, red};
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION first = cinfo->output_scanline;
+    for (JDIMENSION i = 0; i < kLumaRows; ++i) {
+      luma[i] = planes.luma + std::size_t{first + i} * layout.lumaStride;
+    }
+    for (JDIMENSION i = 0; i < kLumaRows / 2; ++i) {
+      blue[i] = planes.blue + std::size_t{first / 2 + i} * layout.chromaStride;
+      red[i] = planes.red + std::size_t{first / 2 + i} * layout.chromaStride;
+    }
+    if (jpeg_read_raw_data(cinfo, components, kLumaRows) == 0) return false;
+  }
+  return true;
+}
+
 // Decodes into `sink`. Between setjmp and a jump only libjpeg's own structures and the
 // sink (reached through a reference) change, so nothing here is left indeterminate.
 ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sink) {
@@ -122,6 +161,8 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
   volatile bool stopped = false;
   D3DFORMAT format = D3DFMT_X8R8G8B8;
   std::uint8_t* volatile bgr = nullptr;
+  std::optional<Ycc420Planes> planes;
+  Ycc420Layout layout{};
 
   cinfo.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = JumpToCleanup;
@@ -173,11 +214,23 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
     stopped = true;
     goto cleanup;
   }
-  if (cinfo.out_color_space == JCS_EXT_BGRA) bgr = sink.BgrRows();
+  if (cinfo.out_color_space == JCS_EXT_BGRA) {
+    if (IsYcc420(cinfo)) {
+      layout = LayoutOf(cinfo);
+      planes = sink.KeepYcc420(layout);
+    }
+    if (planes) {
+      cinfo.raw_data_out = TRUE;
+    } else {
+      bgr = sink.BgrRows();
+    }
+  }
   if (bgr != nullptr) cinfo.out_color_space = JCS_EXT_BGR;
   // At scale 1 the output has the image's own size, which Begin was given.
   jpeg_start_decompress(&cinfo);
-  if (bgr != nullptr) {
+  if (planes) {
+    if (!ReadYcc420Planes(&cinfo, *planes, layout)) goto cleanup;
+  } else if (bgr != nullptr) {
     if (!ReadBgrRows(&cinfo, bgr)) goto cleanup;
   } else {
     while (cinfo.output_scanline < cinfo.output_height) {

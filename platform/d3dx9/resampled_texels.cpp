@@ -73,16 +73,147 @@ void PackBgr(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t* out) {
   for (; x < width; ++x, bgra += 4, out += 3) std::memcpy(out, bgra, 3);
 }
 
-// One kept row filtered across texel column x's run, in order from its first pixel.
+// Kept pixels of `bytes` bytes each, in rows `stride` apart.
+template <std::size_t bytes>
+struct PackedPixels {
+  static constexpr bool kConvertsRuns = false;
+  const std::uint8_t* pixels;
+  std::size_t stride;
+
+  const std::uint8_t* Address(std::uint32_t x, std::uint32_t y) const {
+    return pixels + y * stride + x * bytes;
+  }
+  Float4 At(std::uint32_t x, std::uint32_t y) const { return Channels(Address(x, y), bytes); }
+  // Row y's first `width` pixels as BGRA8.
+  void Row(std::uint32_t y, std::uint32_t width, std::uint8_t* bgra) const {
+    for (std::uint32_t x = 0; x < width; ++x) ExpandPixel(Address(x, y), bytes, bgra + x * 4);
+  }
+  void Prefetch(std::uint32_t x, std::uint32_t y) const { __builtin_prefetch(Address(x, y)); }
+};
+
+// libjpeg's YCbCr to RGB tables, in 16-bit fixed point with its rounding.
+struct YccTables {
+  std::int32_t redFromCr[256], blueFromCb[256], greenFromCr[256], greenFromCb[256];
+};
+
+constexpr YccTables MakeYccTables() {
+  YccTables tables{};
+  for (std::int32_t i = 0; i < 256; ++i) {
+    const std::int32_t x = i - 128;
+    tables.redFromCr[i] = (91881 * x + 32768) >> 16;    // 1.40200
+    tables.blueFromCb[i] = (116130 * x + 32768) >> 16;  // 1.77200
+    tables.greenFromCr[i] = -46802 * x;                 // 0.71414
+    tables.greenFromCb[i] = -22554 * x + 32768;         // 0.34414, and the half
+  }
+  return tables;
+}
+
+constexpr YccTables kYcc = MakeYccTables();
+
+// The pixels of 4:2:0 planes, each as libjpeg decodes it: chroma upsampled the fancy
+// way, 3/4 of the nearest sample and 1/4 of the next nearest down, then the same
+// across, rounded once, edges repeating their last sample; then its tables.
+struct Ycc420Pixels {
+  static constexpr bool kConvertsRuns = true;
+  Ycc420Planes planes;
+  Ycc420Layout layout;
+
+  // put(i, b, g, r) for pixels first..first + count - 1 of row y, each chroma column's
+  // sum down the rows made once for the run.
+  template <class Put>
+  void ConvertRun(std::uint32_t first, std::uint32_t count, std::uint32_t y, Put put) const {
+    const std::uint32_t row = y >> 1;
+    const std::uint32_t other =
+        (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
+    const std::size_t nearest = std::size_t{row} * layout.chromaStride;
+    const std::size_t next = std::size_t{other} * layout.chromaStride;
+    const std::uint32_t lastColumn = layout.chromaWidth - 1;
+    struct Sums {
+      std::int32_t before, here, after;
+    };
+    auto down = [&](const std::uint8_t* plane, std::uint32_t column) {
+      return 3 * std::int32_t{plane[nearest + column]} + std::int32_t{plane[next + column]};
+    };
+    auto start = [&](const std::uint8_t* plane, std::uint32_t column) {
+      return Sums{down(plane, column == 0 ? 0 : column - 1), down(plane, column),
+                  down(plane, std::min(column + 1, lastColumn))};
+    };
+    auto step = [&](const std::uint8_t* plane, std::uint32_t column, Sums& sums) {
+      sums = {sums.here, sums.after, down(plane, std::min(column + 1, lastColumn))};
+    };
+    auto upsampled = [](const Sums& sums, std::uint32_t x) {
+      return (x & 1) != 0 ? (3 * sums.here + sums.after + 7) >> 4
+                          : (3 * sums.here + sums.before + 8) >> 4;
+    };
+    std::uint32_t column = first >> 1;
+    Sums blue = start(planes.blue, column), red = start(planes.red, column);
+    const std::uint8_t* luma = planes.luma + std::size_t{y} * layout.lumaStride;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t x = first + i;
+      if ((x >> 1) != column) {
+        column = x >> 1;
+        step(planes.blue, column, blue);
+        step(planes.red, column, red);
+      }
+      const std::int32_t l = luma[x], cb = upsampled(blue, x), cr = upsampled(red, x);
+      put(i, std::clamp(l + kYcc.blueFromCb[cb], 0, 255),
+          std::clamp(l + ((kYcc.greenFromCb[cb] + kYcc.greenFromCr[cr]) >> 16), 0, 255),
+          std::clamp(l + kYcc.redFromCr[cr], 0, 255));
+    }
+  }
+  void Row(std::uint32_t y, std::uint32_t width, std::uint8_t* bgra) const {
+    ConvertRun(0, width, y, [bgra](std::uint32_t i, std::int32_t b, std::int32_t g, std::int32_t r) {
+      std::uint8_t* pixel = bgra + std::size_t{i} * 4;
+      pixel[0] = static_cast<std::uint8_t>(b);
+      pixel[1] = static_cast<std::uint8_t>(g);
+      pixel[2] = static_cast<std::uint8_t>(r);
+      pixel[3] = 255;
+    });
+  }
+  void Run(std::uint32_t first, std::uint32_t count, std::uint32_t y, Float4* out) const {
+    ConvertRun(first, count, y, [out](std::uint32_t i, std::int32_t b, std::int32_t g, std::int32_t r) {
+      out[i] = Float4{static_cast<float>(b), static_cast<float>(g), static_cast<float>(r), 0};
+    });
+  }
+  Float4 At(std::uint32_t x, std::uint32_t y) const {
+    Float4 pixel;
+    Run(x, 1, y, &pixel);
+    return pixel;
+  }
+  // The luma and both chroma rows that row y's pixels from x on are made from.
+  void Prefetch(std::uint32_t x, std::uint32_t y) const {
+    __builtin_prefetch(planes.luma + std::size_t{y} * layout.lumaStride + x);
+    const std::uint32_t row = y >> 1;
+    const std::uint32_t other =
+        (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
+    for (const std::uint32_t r : {row, other}) {
+      const std::size_t chroma = std::size_t{r} * layout.chromaStride + (x >> 1);
+      __builtin_prefetch(planes.blue + chroma);
+      __builtin_prefetch(planes.red + chroma);
+    }
+  }
+};
+
+// Kept row y filtered across texel column x's run, in order from its first pixel.
 // Its padding taps would add +0 to sums that are never -0, so running over the count
 // alone gives RowResampler's bits.
-template <std::size_t bytes>
-Float4 FilterRun(const std::uint8_t* row, const FilterTable& columns, int x) {
+template <class Pixels>
+Float4 FilterRun(const Pixels& pixels, std::uint32_t y, const FilterTable& columns, int x) {
   const std::uint32_t count = columns.count[x];
   const float* weight = &columns.weights[std::size_t(x) * columns.taps];
-  const std::uint8_t* run = row + columns.first[x] * bytes;
+  const std::uint32_t first = columns.first[x];
   Float4 filtered = {0, 0, 0, 0};
-  for (std::uint32_t j = 0; j < count; ++j) filtered += weight[j] * Channels(run + j * bytes, bytes);
+  for (std::uint32_t j = 0; j < count; ++j) filtered += weight[j] * pixels.At(first + j, y);
+  return filtered;
+}
+
+// FilterRun over pixels already converted, `run` holding those from column `low` on.
+Float4 FilterConverted(const Float4* run, std::uint32_t low, const FilterTable& columns, int x) {
+  const std::uint32_t count = columns.count[x];
+  const float* weight = &columns.weights[std::size_t(x) * columns.taps];
+  const Float4* pixel = run + (columns.first[x] - low);
+  Float4 filtered = {0, 0, 0, 0};
+  for (std::uint32_t j = 0; j < count; ++j) filtered += weight[j] * pixel[j];
   return filtered;
 }
 
@@ -97,48 +228,64 @@ Float4 SumDown(const FilterTable& rows, int y, const Float4* filtered) {
 
 // RowResampler's sums for texel (x, y): each source row filtered across the run of
 // columns, then those summed down the rows, both in order from the first.
-template <std::size_t bytes>
-Float4 WorkOut(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
-               const FilterTable& rows, int x, int y) {
+template <class Pixels>
+Float4 WorkOut(const Pixels& pixels, const FilterTable& columns, const FilterTable& rows, int x,
+               int y) {
   const std::uint32_t count = rows.count[y];
   const float* weight = &rows.weights[std::size_t(y) * rows.taps];
-  const std::uint8_t* row = pixels + rows.first[y] * stride;
   Float4 sum = {0, 0, 0, 0};
-  for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * FilterRun<bytes>(row + k * stride, columns, x);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    sum += weight[k] * FilterRun(pixels, rows.first[y] + k, columns, x);
+  }
   return sum;
 }
 
-// The most source rows one footprint's two texel rows share their filtering over.
+// The most source rows one footprint's two texel rows share their filtering over, and
+// the most source columns of a row its two texel columns share their conversion over.
 constexpr std::uint32_t kMaxSharedRows = 8;
+constexpr std::uint32_t kMaxSharedColumns = 16;
 
-// The source rows texel rows y0 and y1 reach together: from `low` up to `high`.
+// The source rows (or columns) texel rows y0 and y1 reach together: from `low` up to `high`.
 struct SharedRows {
   std::uint32_t low, high;
   SharedRows(const FilterTable& rows, int y0, int y1)
       : low(std::min(rows.first[y0], rows.first[y1])),
         high(std::max(rows.first[y0] + rows.count[y0], rows.first[y1] + rows.count[y1])) {}
-  bool Shareable() const { return high - low <= kMaxSharedRows; }
+  bool Shareable(std::uint32_t most = kMaxSharedRows) const { return high - low <= most; }
 };
 
 // The sums of texels (x0, y0), (x1, y0), (x0, y1), (x1, y1), each source row the two
 // texel rows reach filtered once per column: the same operations as WorkOut's for each.
-template <std::size_t bytes>
-void WorkOutFootprint(const std::uint8_t* pixels, std::size_t stride, const FilterTable& columns,
-                      const FilterTable& rows, int x0, int x1, int y0, int y1, Float4 sums[4]) {
+template <class Pixels>
+void WorkOutFootprint(const Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
+                      int x0, int x1, int y0, int y1, Float4 sums[4]) {
   const SharedRows shared(rows, y0, y1);
   if (!shared.Shareable()) {  // rows far apart (wrapped) or a strong reduction
-    sums[0] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y0);
-    sums[1] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y0);
-    sums[2] = WorkOut<bytes>(pixels, stride, columns, rows, x0, y1);
-    sums[3] = WorkOut<bytes>(pixels, stride, columns, rows, x1, y1);
+    sums[0] = WorkOut(pixels, columns, rows, x0, y0);
+    sums[1] = WorkOut(pixels, columns, rows, x1, y0);
+    sums[2] = WorkOut(pixels, columns, rows, x0, y1);
+    sums[3] = WorkOut(pixels, columns, rows, x1, y1);
     return;
   }
   const std::uint32_t low = shared.low;
   Float4 left[kMaxSharedRows], right[kMaxSharedRows];
-  for (std::uint32_t r = low; r < shared.high; ++r) {
-    const std::uint8_t* row = pixels + r * stride;
-    left[r - low] = FilterRun<bytes>(row, columns, x0);
-    right[r - low] = FilterRun<bytes>(row, columns, x1);
+  bool converted = false;
+  if constexpr (Pixels::kConvertsRuns) {
+    // Pixels that cost a conversion are converted once for both columns.
+    const SharedRows across(columns, x0, x1);
+    converted = across.Shareable(kMaxSharedColumns);
+    for (std::uint32_t r = low; converted && r < shared.high; ++r) {
+      Float4 run[kMaxSharedColumns];
+      pixels.Run(across.low, across.high - across.low, r, run);
+      left[r - low] = FilterConverted(run, across.low, columns, x0);
+      right[r - low] = FilterConverted(run, across.low, columns, x1);
+    }
+  }
+  if (!converted) {
+    for (std::uint32_t r = low; r < shared.high; ++r) {
+      left[r - low] = FilterRun(pixels, r, columns, x0);
+      right[r - low] = FilterRun(pixels, r, columns, x1);
+    }
   }
   sums[0] = SumDown(rows, y0, left + (rows.first[y0] - low));
   sums[1] = SumDown(rows, y0, right + (rows.first[y0] - low));
@@ -197,41 +344,64 @@ void ResampledTexels::PutRow(std::uint32_t y, const std::uint8_t* bgra) noexcept
   }
 }
 
-std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
+template <class Work>
+auto ResampledTexels::WithPixels(Work work) const {
   const std::size_t stride = std::size_t{width_} * pixelBytes_;
-  const Float4 sum =
-      pixelBytes_ == 3   ? WorkOut<3>(pixels_, stride, columns_, rows_, x, y)
-      : pixelBytes_ == 4 ? WorkOut<4>(pixels_, stride, columns_, rows_, x, y)
-                          : WorkOut<1>(pixels_, stride, columns_, rows_, x, y);
-  return TexelWord(sum, format_);
+  switch (pixelBytes_) {
+    case 0:
+      return work(Ycc420Pixels{planes_, layout_});
+    case 1:
+      return work(PackedPixels<1>{pixels_, stride});
+    case 3:
+      return work(PackedPixels<3>{pixels_, stride});
+    default:
+      return work(PackedPixels<4>{pixels_, stride});
+  }
+}
+
+std::optional<Ycc420Planes> ResampledTexels::KeepYcc420(const Ycc420Layout& layout) noexcept {
+  const bool fits = layout.lumaStride >= width_ && layout.lumaRows >= height_ &&
+                    layout.lumaRows % 2 == 0 && layout.chromaWidth == (width_ + 1) / 2 &&
+                    layout.chromaHeight == (height_ + 1) / 2 && layout.chromaWidth > 2 &&
+                    layout.chromaStride >= layout.chromaWidth;
+  if (pixelBytes_ != 3 || !fits) return std::nullopt;
+  const std::size_t luma = std::size_t{layout.lumaStride} * layout.lumaRows;
+  const std::size_t chroma = std::size_t{layout.chromaStride} * (layout.lumaRows / 2);
+  try {
+    packed_ = platform::PageMemory(luma + 2 * chroma, platform::PageMemory::Touch::OnFirstUse);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  pixelBytes_ = 0;
+  pixels_ = packed_.data();
+  layout_ = layout;
+  planes_ = {packed_.data(), packed_.data() + luma, packed_.data() + luma + chroma};
+  return planes_;
+}
+
+std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
+  return TexelWord(WithPixels([&](const auto& pixels) { return WorkOut(pixels, columns_, rows_, x, y); }),
+                   format_);
 }
 
 void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const noexcept {
-  const std::size_t stride = std::size_t{width_} * pixelBytes_;
   Float4 sums[4];
-  switch (pixelBytes_) {
-    case 3:
-      WorkOutFootprint<3>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
-      break;
-    case 4:
-      WorkOutFootprint<4>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
-      break;
-    default:
-      WorkOutFootprint<1>(pixels_, stride, columns_, rows_, x0, x1, y0, y1, sums);
-  }
+  WithPixels([&](const auto& pixels) {
+    WorkOutFootprint(pixels, columns_, rows_, x0, x1, y0, y1, sums);
+  });
   for (int k = 0; k < 4; ++k) out[k] = TexelWord(sums[k], format_);
 }
 
 void ResampledTexels::Prefetch(int x0, int x1, int y0, int y1) const noexcept {
   const SharedRows shared(rows_, y0, y1);
   if (!shared.Shareable()) return;  // as rare as WorkOutFootprint's own way round
-  const std::size_t stride = std::size_t{width_} * pixelBytes_;
-  const std::size_t left = columns_.first[x0] * pixelBytes_;
-  const std::size_t right = columns_.first[x1] * pixelBytes_;
-  for (std::uint32_t r = shared.low; r < shared.high; ++r) {
-    __builtin_prefetch(pixels_ + r * stride + left);
-    __builtin_prefetch(pixels_ + r * stride + right);
-  }
+  const std::uint32_t left = columns_.first[x0], right = columns_.first[x1];
+  WithPixels([&](const auto& pixels) {
+    for (std::uint32_t r = shared.low; r < shared.high; ++r) {
+      pixels.Prefetch(left, r);
+      pixels.Prefetch(right, r);
+    }
+  });
 }
 
 bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept {
@@ -242,14 +412,12 @@ bool ResampledTexels::Fill(std::uint8_t* bits, std::size_t pitch) const noexcept
                                         bits + y * pitch);
                            });
     std::vector<std::uint8_t> row(std::size_t{width_} * 4);
-    const std::size_t stride = std::size_t{width_} * pixelBytes_;
-    for (std::uint32_t y = 0; y < height_; ++y) {
-      const std::uint8_t* kept = pixels_ + y * stride;
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        ExpandPixel(kept + x * pixelBytes_, pixelBytes_, &row[std::size_t{x} * 4]);
+    WithPixels([&](const auto& pixels) {
+      for (std::uint32_t y = 0; y < height_; ++y) {
+        pixels.Row(y, width_, row.data());
+        resampler.PushRow(row.data());
       }
-      resampler.PushRow(row.data());
-    }
+    });
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -2,7 +2,7 @@
 // picture and worked out from it texel by texel when read, or made whole when a caller
 // needs it stored: the same bytes either way as ResampleTriangle then ConvertLevel.
 // Nothing of the level is made before it is read, and the picture is kept in the
-// fewest bytes its format needs.
+// fewest bytes its format needs, or a JPEG's as its 4:2:0 planes, half the bytes again.
 #pragma once
 
 #include <d3d9.h>
@@ -10,10 +10,12 @@
 #include "common/page_memory.h"
 #include "d3d9/texel_source.h"
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/image_rows.h"
 #include "d3dx9/resample.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace d3dx9 {
 
@@ -32,7 +34,13 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
   // The kept rows of an X8R8G8B8 picture, B, G, R, for a reader to write into; null
   // for the other formats and for an image kept whole.
   std::uint8_t* BgrRows() noexcept { return pixelBytes_ == 3 ? packed_.data() : nullptr; }
-  // The memory the rows are kept in; empty for an image kept whole.
+  // Keeps an X8R8G8B8 picture as 4:2:0 planes of `layout` instead of its rows, each
+  // pixel's B, G, R made from them as libjpeg makes them (fancy upsampling, then its
+  // fixed-point conversion). Nullopt, the rows kept, for another picture, a layout that
+  // does not fit its size, chroma of two columns or fewer (which libjpeg upsamples
+  // otherwise) or memory that cannot be had.
+  std::optional<Ycc420Planes> KeepYcc420(const Ycc420Layout& layout) noexcept;
+  // The memory the rows or planes are kept in; empty for an image kept whole.
   const platform::PageMemory& keptRows() const noexcept { return packed_; }
 
   std::uint32_t Texel32(int x, int y) const noexcept override;
@@ -41,13 +49,19 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
   bool Fill(std::uint8_t* bits, std::size_t pitch) const noexcept override;
 
  private:
+  // work(pixels) for the kept pixels' reader.
+  template <class Work>
+  auto WithPixels(Work work) const;
+
   std::uint32_t width_;
   std::uint32_t height_;
   D3DFORMAT format_;
-  std::size_t pixelBytes_;  // 1, 3 or 4
-  platform::PageMemory packed_;  // the rows PutRow keeps
+  std::size_t pixelBytes_;  // 1, 3 or 4; 0 for planes
+  platform::PageMemory packed_;  // the rows PutRow keeps, or the planes
   DecodedImage image_;        // or the image kept whole
   const std::uint8_t* pixels_;
+  Ycc420Layout layout_{};
+  Ycc420Planes planes_{};
   TextureSize level_;
   FilterTable columns_;
   FilterTable rows_;

@@ -133,8 +133,23 @@ bool PictureRows::Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT for
   } catch (const std::bad_alloc&) {
     return Fail(E_OUTOFMEMORY);
   }
-  faultIn_.emplace(picture_->keptRows());
+  if (format != D3DFMT_X8R8G8B8) StartFaultIn();
   return true;
+}
+
+void PictureRows::StartFaultIn() noexcept {
+  if (!faultIn_) faultIn_.emplace(picture_->keptRows());
+}
+
+std::uint8_t* PictureRows::BgrRows() noexcept {
+  StartFaultIn();
+  return picture_->BgrRows();
+}
+
+std::optional<Ycc420Planes> PictureRows::KeepYcc420(const Ycc420Layout& layout) noexcept {
+  std::optional<Ycc420Planes> planes = picture_->KeepYcc420(layout);
+  if (planes) StartFaultIn();
+  return planes;
 }
 
 ReadOutcome PictureRows::TakeImage(DecodedImage image) {

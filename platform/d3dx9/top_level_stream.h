@@ -103,20 +103,25 @@ class ResampledRows final : public TextureRows {
 };
 
 // The picture kept for a top level of another size, worked out from it later. Its
-// memory is faulted in on a second thread while the reader decodes.
+// memory is faulted in on a second thread while the reader decodes: at Begin, or for
+// an X8R8G8B8 picture once the reader has chosen what it writes (its rows, B, G, R,
+// or a JPEG's planes); one written as BGRA rows then, a CMYK JPEG, faults as it goes.
 class PictureRows final : public TextureRows {
  public:
   using TextureRows::TextureRows;
   bool Begin(std::uint32_t width, std::uint32_t height, D3DFORMAT format) noexcept override;
   std::uint8_t* NextRow() noexcept override { return row_.data(); }
   void RowDone() noexcept override { picture_->PutRow(nextRow_++, row_.data()); }
-  std::uint8_t* BgrRows() noexcept override { return picture_->BgrRows(); }
+  std::uint8_t* BgrRows() noexcept override;
+  std::optional<Ycc420Planes> KeepYcc420(const Ycc420Layout& layout) noexcept override;
   // Keeps the image itself, uncopied.
   ReadOutcome TakeImage(DecodedImage image) override;
   // Hands the texture over, its top level yet to be worked out from `picture`.
   HRESULT Finish(TexturePointer* texture, std::unique_ptr<ResampledTexels>* picture);
 
  private:
+  void StartFaultIn() noexcept;
+
   std::unique_ptr<ResampledTexels> picture_;
   std::optional<platform::BackgroundFaultIn> faultIn_;  // ends before picture_ goes
 };
@@ -135,6 +140,9 @@ class TopLevelStream final : public RowSink {
   std::uint8_t* NextRow() noexcept override { return rows_->NextRow(); }
   void RowDone() noexcept override { rows_->RowDone(); }
   std::uint8_t* BgrRows() noexcept override { return rows_->BgrRows(); }
+  std::optional<Ycc420Planes> KeepYcc420(const Ycc420Layout& layout) noexcept override {
+    return rows_->KeepYcc420(layout);
+  }
   ReadOutcome TakeImage(DecodedImage image) override;
 
   // Why Begin refused.
