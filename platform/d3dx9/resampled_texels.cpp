@@ -120,11 +120,16 @@ struct Ycc420Pixels {
 
   // put(i, b, g, r) for pixels first..first + count - 1 of row y, each chroma column's
   // sum down the rows made once for the run.
+  // The chroma row next nearest to luma row y: the one above its own for an even row,
+  // below for an odd one, the edge rows standing in for those beyond.
+  std::uint32_t NextNearestRow(std::uint32_t y) const {
+    const std::uint32_t row = y >> 1;
+    return (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
+  }
+
   template <class Put>
   void ConvertRun(std::uint32_t first, std::uint32_t count, std::uint32_t y, Put put) const {
-    const std::uint32_t row = y >> 1;
-    const std::uint32_t other =
-        (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
+    const std::uint32_t row = y >> 1, other = NextNearestRow(y);
     const std::size_t nearest = std::size_t{row} * layout.chromaStride;
     const std::size_t next = std::size_t{other} * layout.chromaStride;
     const std::uint32_t lastColumn = layout.chromaWidth - 1;
@@ -183,10 +188,7 @@ struct Ycc420Pixels {
   // The luma and both chroma rows that row y's pixels from x on are made from.
   void Prefetch(std::uint32_t x, std::uint32_t y) const {
     __builtin_prefetch(planes.luma + std::size_t{y} * layout.lumaStride + x);
-    const std::uint32_t row = y >> 1;
-    const std::uint32_t other =
-        (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
-    for (const std::uint32_t r : {row, other}) {
+    for (const std::uint32_t r : {y >> 1, NextNearestRow(y)}) {
       const std::size_t chroma = std::size_t{r} * layout.chromaStride + (x >> 1);
       __builtin_prefetch(planes.blue + chroma);
       __builtin_prefetch(planes.red + chroma);
