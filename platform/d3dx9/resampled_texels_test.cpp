@@ -123,8 +123,9 @@ class KeptPicture final : public RowSink {
     texels_.emplace(width, height, format, level_);
     return true;
   }
-  std::uint8_t* NextRow() noexcept override { return nullptr; }  // never asked: planes are kept
+  std::uint8_t* NextRow() noexcept override { return nullptr; }  // never asked: B, G, R at least
   void RowDone() noexcept override {}
+  std::uint8_t* BgrRows() noexcept override { return texels_->BgrRows(); }
   std::optional<Ycc420Planes> KeepYcc420(const Ycc420Layout& layout) noexcept override {
     return texels_->KeepYcc420(layout);
   }
