@@ -118,8 +118,6 @@ struct Ycc420Pixels {
   Ycc420Planes planes;
   Ycc420Layout layout;
 
-  // put(i, b, g, r) for pixels first..first + count - 1 of row y, each chroma column's
-  // sum down the rows made once for the run.
   // The chroma row next nearest to luma row y: the one above its own for an even row,
   // below for an odd one, the edge rows standing in for those beyond.
   std::uint32_t NextNearestRow(std::uint32_t y) const {
@@ -127,6 +125,8 @@ struct Ycc420Pixels {
     return (y & 1) != 0 ? std::min(row + 1, layout.chromaHeight - 1) : (row == 0 ? 0 : row - 1);
   }
 
+  // put(i, b, g, r) for pixels first..first + count - 1 of row y, each chroma column's
+  // sum down the rows made once for the run.
   template <class Put>
   void ConvertRun(std::uint32_t first, std::uint32_t count, std::uint32_t y, Put put) const {
     const std::uint32_t row = y >> 1, other = NextNearestRow(y);
@@ -195,6 +195,21 @@ struct Ycc420Pixels {
     }
   }
 };
+
+// The bytes of luma, then blue, then red planes of `layout`, and where each starts.
+std::size_t LumaBytes(const Ycc420Layout& layout) {
+  return std::size_t{layout.lumaStride} * layout.lumaRows;
+}
+std::size_t ChromaBytes(const Ycc420Layout& layout) {
+  return std::size_t{layout.chromaStride} * (layout.lumaRows / 2);
+}
+std::size_t PlanesBytes(const Ycc420Layout& layout) {
+  return LumaBytes(layout) + 2 * ChromaBytes(layout);
+}
+Ycc420Planes PlanesOf(std::uint8_t* bytes, const Ycc420Layout& layout) {
+  std::uint8_t* blue = bytes + LumaBytes(layout);
+  return {bytes, blue, blue + ChromaBytes(layout)};
+}
 
 // Kept row y filtered across texel column x's run, in order from its first pixel.
 // Its padding taps would add +0 to sums that are never -0, so running over the count
@@ -351,7 +366,7 @@ auto ResampledTexels::WithPixels(Work work) const {
   const std::size_t stride = std::size_t{width_} * pixelBytes_;
   switch (pixelBytes_) {
     case 0:
-      return work(Ycc420Pixels{planes_, layout_});
+      return work(Ycc420Pixels{PlanesOf(packed_.data(), layout_), layout_});
     case 1:
       return work(PackedPixels<1>{pixels_, stride});
     case 3:
@@ -367,18 +382,15 @@ std::optional<Ycc420Planes> ResampledTexels::KeepYcc420(const Ycc420Layout& layo
                     layout.chromaHeight == (height_ + 1) / 2 && layout.chromaWidth > 2 &&
                     layout.chromaStride >= layout.chromaWidth;
   if (pixelBytes_ != 3 || !fits) return std::nullopt;
-  const std::size_t luma = std::size_t{layout.lumaStride} * layout.lumaRows;
-  const std::size_t chroma = std::size_t{layout.chromaStride} * (layout.lumaRows / 2);
   try {
-    packed_ = platform::PageMemory(luma + 2 * chroma, platform::PageMemory::Touch::OnFirstUse);
+    packed_ = platform::PageMemory(PlanesBytes(layout), platform::PageMemory::Touch::OnFirstUse);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   pixelBytes_ = 0;
   pixels_ = packed_.data();
   layout_ = layout;
-  planes_ = {packed_.data(), packed_.data() + luma, packed_.data() + luma + chroma};
-  return planes_;
+  return PlanesOf(packed_.data(), layout_);
 }
 
 std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {

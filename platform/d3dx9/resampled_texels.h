@@ -60,8 +60,7 @@ class ResampledTexels final : public d3d9::pipeline::TexelSource {
   platform::PageMemory packed_;  // the rows PutRow keeps, or the planes
   DecodedImage image_;        // or the image kept whole
   const std::uint8_t* pixels_;
-  Ycc420Layout layout_{};
-  Ycc420Planes planes_{};
+  Ycc420Layout layout_{};  // of the planes, when kept
   TextureSize level_;
   FilterTable columns_;
   FilterTable rows_;
