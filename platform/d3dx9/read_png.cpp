@@ -5,6 +5,7 @@
 #include "d3dx9/read_png.h"
 
 #include "d3dx9/decode_budget.h"
+#include "d3dx9/inflated_png_stream.h"
 
 #include <png.h>
 
@@ -17,12 +18,19 @@ namespace {
 
 struct MemoryInput {
   FileBytes bytes;
+  InflatedPngStream* ahead = nullptr;  // the file with its image data inflated, if so read
   std::size_t position = 0;
   bool ranOut = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
   auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+  if (input->ahead != nullptr) {
+    const InflatedPngStream::Read read = input->ahead->Next(out, length);
+    if (read == InflatedPngStream::Read::kRead) return;
+    input->ranOut = read == InflatedPngStream::Read::kRanOut;
+    png_error(png, input->ranOut ? "read past the end" : "CRC error");
+  }
   if (length > input->bytes.size() - input->position) {
     input->ranOut = true;
     png_error(png, "read past the end");
@@ -100,6 +108,8 @@ ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sin
   }
 
   png_set_read_fn(png, input, ReadFromMemory);
+  // The stream's check value was verified as it was inflated.
+  if (input->ahead != nullptr) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
   refusal = ReadError::kCorrupt;
   if (!IsAcceptableImageSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
@@ -164,15 +174,26 @@ cleanup:
 
 }  // namespace
 
-ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
+ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflation) {
   constexpr std::size_t kSignatureSize = 8;
   if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
     return ReadOutcome::Refused(ReadError::kNotThisFormat);
   }
   MemoryInput input{bytes};
+  std::optional<InflatedPngStream> ahead;
+  if (inflation == PngInflation::kAhead) {
+    ahead.emplace(bytes);
+    if (ahead->Started()) input.ahead = &*ahead;
+  }
   DecodedImage whole;
   std::vector<png_bytep> rows;
   return DecodeInto(&input, BudgetForFile(bytes.size()).maxPixels, sink, &whole, &rows);
+}
+
+ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
+  return ReadPngRowsWith(bytes, sink,
+                         InflatedPngStream::WorthIt(bytes) ? PngInflation::kAhead
+                                                           : PngInflation::kByLibpng);
 }
 
 ReadResult ReadPng(FileBytes bytes) {

@@ -16,7 +16,13 @@ namespace d3dx9 {
 ReadResult ReadPng(FileBytes bytes);
 
 // The same decode, each row handed to `sink` as libpng makes it (an interlaced image's
-// rows once all its passes are read).
+// rows once all its passes are read). The image data is inflated ahead on a second
+// thread when there is enough of it to gain.
 ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink);
+
+// Who inflates the image data: libpng as it unfilters, or a thread ahead of it. The
+// outcome is the same either way.
+enum class PngInflation { kByLibpng, kAhead };
+ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflation);
 
 }  // namespace d3dx9
