@@ -204,7 +204,11 @@ void InflatedPngStream::InflateRun(z_stream& stream) noexcept {
 
 std::uint8_t* InflatedPngStream::FreeSlot() noexcept {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return madeCount_ - takenCount_ < kChunks || stopping_; });
+  // With every slot full, the reader is let free half of them before this goes on: on
+  // a virtual machine a wake-up costs about as much as inflating a slot.
+  if (madeCount_ - takenCount_ == kChunks) {
+    changed_.wait(lock, [this] { return madeCount_ - takenCount_ <= kChunks / 2 || stopping_; });
+  }
   return stopping_ ? nullptr : Slot(madeCount_);
 }
 
@@ -261,9 +265,9 @@ InflatedPngStream::Read InflatedPngStream::Next(std::uint8_t* out, std::size_t l
         from = file_.data() + position_;
         count = std::min(length, firstIdat_ - position_);
         position_ += count;
-        if (position_ == firstIdat_) phase_ = Phase::kChunks;
+        if (position_ == firstIdat_) phase_ = Phase::kMadeChunks;
         break;
-      case Phase::kChunks:
+      case Phase::kMadeChunks:
         if (reading_ == nullptr && !TakeChunk()) continue;
         from = reading_ + readFrom_;
         count = std::min(length, readTo_ - readFrom_);
@@ -283,7 +287,7 @@ InflatedPngStream::Read InflatedPngStream::Next(std::uint8_t* out, std::size_t l
     std::memcpy(out, from, count);
     out += count;
     length -= count;
-    if (phase_ == Phase::kChunks && reading_ != nullptr && readFrom_ == readTo_) GiveBackChunk();
+    if (phase_ == Phase::kMadeChunks && reading_ != nullptr && readFrom_ == readTo_) GiveBackChunk();
   }
   return Read::kRead;
 }

@@ -47,7 +47,7 @@ class InflatedPngStream {
   Read Next(std::uint8_t* out, std::size_t length) noexcept;
 
  private:
-  static constexpr std::size_t kChunks = 4;  // made ahead of the reader at most
+  static constexpr std::size_t kChunks = 16;  // made ahead of the reader at most
   // What follows the chunks made here.
   enum class End { kNone, kRestOfFile, kRanOut, kFailed };
   struct Made {
@@ -76,7 +76,7 @@ class InflatedPngStream {
   bool stopping_ = false;
 
   // The reader's own place.
-  enum class Phase { kPrefix, kChunks, kRestOfFile, kRanOut, kFailed };
+  enum class Phase { kPrefix, kMadeChunks, kRestOfFile, kRanOut, kFailed };
   Phase phase_ = Phase::kPrefix;
   std::size_t position_ = 0;  // in the file, in the prefix and the rest
   const std::uint8_t* reading_ = nullptr;

@@ -92,7 +92,7 @@ Bytes Png(const Image& image, const Bytes& stream, std::size_t idatBytes, const 
   return file;
 }
 
-constexpr Image kRgb{700, 400, 8, 2, 0, 3};    // 840 KB inflated: the slots go round
+constexpr Image kRgb{1000, 600, 8, 2, 0, 3};   // 1.8 MB inflated: the slots go round
 constexpr Image kRgba{300, 200, 8, 6, 0, 4};
 constexpr Image kRgb16{150, 100, 16, 2, 0, 6};
 
@@ -368,7 +368,7 @@ TEST(InflatedPngStreamTest, ItsImageDataInflatesAsTheFilesDoes) {
     EXPECT_EQ(ending(fromStream.status), ending(fromFile.status));
     EXPECT_EQ(fromStream.leftOver, fromFile.leftOver);
     EXPECT_TRUE(fromStream.bytes == fromFile.bytes);
-    EXPECT_GT(fromStream.chunks, 12u);  // 840 KB in blocks of 64 KiB
+    EXPECT_GT(fromStream.chunks, 27u);  // 1.8 MB in blocks of 64 KiB
   }
 }
 
