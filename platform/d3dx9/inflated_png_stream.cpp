@@ -67,6 +67,26 @@ std::size_t FindFirstIdat(FileBytes file) {
   return 0;
 }
 
+// Whether the CRC of a chunk the file holds whole matches its type and data.
+bool CrcHolds(const std::uint8_t* chunk) {
+  const std::uint32_t length = BigEndian32(chunk);
+  return crc32(crc32(0, nullptr, 0), chunk + 4, 4 + length) ==
+         BigEndian32(chunk + kChunkHeaderBytes + length);
+}
+
+// Where in `file` the CRC lies of the first critical chunk from `at` on, up to IEND,
+// whose CRC does not hold; SIZE_MAX for none. libpng stops at a cut chunk or a length
+// over the limit, and so does this.
+std::size_t FirstWrongCriticalCrc(FileBytes file, std::size_t at) {
+  for (std::optional<std::size_t> end; (end = ChunkEnd(file, at)) && *end <= file.size(); at = *end) {
+    const std::uint8_t* chunk = file.data() + at;
+    const bool critical = (chunk[4] & 0x20) == 0;  // the first letter's case
+    if (critical && !CrcHolds(chunk)) return *end - kCrcBytes;
+    if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+  }
+  return SIZE_MAX;
+}
+
 // How the next chunk of the file at `at` goes on the run of IDAT chunks.
 enum class Next { kIdat, kNotIdat, kCut, kBadCrc };
 
@@ -77,8 +97,7 @@ Next ExamineChunk(FileBytes file, std::size_t at) {
   if (!IsIdat(chunk) || BigEndian32(chunk) > kMaxChunkLength) return Next::kNotIdat;
   const std::uint32_t length = BigEndian32(chunk);
   if (file.size() - at - kChunkHeaderBytes < std::size_t{length} + kCrcBytes) return Next::kCut;
-  const uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, 4 + length);
-  return crc == BigEndian32(chunk + kChunkHeaderBytes + length) ? Next::kIdat : Next::kBadCrc;
+  return CrcHolds(chunk) ? Next::kIdat : Next::kBadCrc;
 }
 
 }  // namespace
@@ -194,8 +213,7 @@ void InflatedPngStream::InflateRun(z_stream& stream) noexcept {
     const std::size_t length = static_cast<std::size_t>(after - chunk) - kChunkHeaderBytes;
     PutBigEndian32(static_cast<std::uint32_t>(length), chunk);
     std::memcpy(chunk + 4, "IDAT", 4);
-    PutBigEndian32(static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), chunk + 4, 4 + length)),
-                   after);
+    PutBigEndian32(0, after);  // not checked: see the header
     first = false;
     Publish({begin, static_cast<std::size_t>(after + kCrcBytes - slot)}, end, next);
     if (end != End::kNone) return;
@@ -237,6 +255,7 @@ bool InflatedPngStream::TakeChunk() noexcept {
     case End::kRestOfFile:
       phase_ = Phase::kRestOfFile;
       position_ = restOfFile_;
+      wrongCrcAt_ = FirstWrongCriticalCrc(file_, restOfFile_);
       break;
     case End::kRanOut:
       phase_ = Phase::kRanOut;
@@ -275,6 +294,9 @@ InflatedPngStream::Read InflatedPngStream::Next(std::uint8_t* out, std::size_t l
         break;
       case Phase::kRestOfFile:
         if (file_.size() - position_ < length) return Read::kRanOut;
+        if (position_ + length > wrongCrcAt_ && position_ < wrongCrcAt_ + kCrcBytes) {
+          return Read::kFailed;
+        }
         from = file_.data() + position_;
         count = length;
         position_ += count;

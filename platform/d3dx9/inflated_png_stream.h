@@ -6,8 +6,10 @@
 // ends the inflating here stops libpng at the same byte of image data in the same way:
 // bad deflate data as a stored block that cannot be, data after the end of the deflate
 // stream as a byte after its check value, a CRC error or a cut chunk as a failed or
-// short read. The chunks made here carry their CRCs, so libpng checks them as ever;
-// only the deflate stream's check value, verified here, need not be worked out again.
+// short read. Neither the chunks made here nor the deflate stream's check value need
+// be checked again: the reader tells libpng not to check critical chunks' CRCs once it
+// has read the header, and the stream fails the read of the CRC of any critical chunk
+// of the file after the run whose CRC does not hold, where libpng would refuse it.
 #pragma once
 
 #include "common/page_memory.h"
@@ -43,7 +45,7 @@ class InflatedPngStream {
 
   enum class Read { kRead, kRanOut, kFailed };
   // The next `length` bytes of the stream into `out`: kRanOut where the file ends
-  // first, kFailed where a chunk of the run fails its CRC.
+  // first, kFailed where a critical chunk after the header fails its CRC.
   Read Next(std::uint8_t* out, std::size_t length) noexcept;
 
  private:
@@ -79,6 +81,7 @@ class InflatedPngStream {
   enum class Phase { kPrefix, kMadeChunks, kRestOfFile, kRanOut, kFailed };
   Phase phase_ = Phase::kPrefix;
   std::size_t position_ = 0;  // in the file, in the prefix and the rest
+  std::size_t wrongCrcAt_ = SIZE_MAX;  // in the rest, a critical chunk's CRC that fails
   const std::uint8_t* reading_ = nullptr;
   std::size_t readFrom_ = 0, readTo_ = 0;  // within the chunk being read
 

@@ -154,6 +154,20 @@ Bytes WithByteChanged(Bytes file, std::size_t at, std::uint8_t value) {
   return file;
 }
 
+// `file` with the CRC of its chunk of `type` (the one after `skip` others) wrong.
+Bytes WithCrcBroken(Bytes file, const char* type, int skip = 0) {
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = std::size_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    if (std::memcmp(&file[at + 4], type, 4) == 0 && skip-- == 0) {
+      file[at + 8 + length] ^= 1;
+      return file;
+    }
+    at += 12 + length;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return file;
+}
+
 // The stream's byte `at` changed and its chunks made anew, so that only the deflate
 // data is wrong.
 Bytes StreamChanged(const Image& image, std::size_t at, std::uint8_t value) {
@@ -252,6 +266,14 @@ const MadeCase kMadeCases[] = {
        return WithByteChanged(file, second + 100, file[second + 100] ^ 0x40);
      },
      ReadOutcome::Kind::kRefused},
+    {"a CRC error in IEND", [] { return WithCrcBroken(Png(kRgba, Stream(kRgba), 8192), "IEND"); },
+     ReadOutcome::Kind::kRefused},
+    {"a CRC error in an IDAT after the stream's end",
+     [] { return WithCrcBroken(Png(kRgba, Stream(kRgba), 1 << 20, {}, Chunk("IDAT", {1})), "IDAT", 1); },
+     ReadOutcome::Kind::kRefused},
+    {"a CRC error in a chunk after the run that may be left out",
+     [] { return WithCrcBroken(Png(kRgba, Stream(kRgba), 8192, {}, Chunk("tEXt", {'a', 0})), "tEXt"); },
+     ReadOutcome::Kind::kDecoded},
     {"a length over PNG's limit in the second chunk",
      [] {
        const Bytes file = Png(kRgba, Stream(kRgba), 8192);

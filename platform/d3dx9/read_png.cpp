@@ -111,6 +111,8 @@ ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sin
   // The stream's check value was verified as it was inflated.
   if (input->ahead != nullptr) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
+  // The stream checks what follows itself: its own chunks carry no CRCs.
+  if (input->ahead != nullptr) png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
   refusal = ReadError::kCorrupt;
   if (!IsAcceptableImageSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
     refusal = ReadError::kBadSize;
