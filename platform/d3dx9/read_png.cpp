@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -40,6 +41,15 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 }
 
 [[noreturn]] void JumpToCleanup(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng's memory, each request held to the file's budget: a chunk's length is only a
+// claim, and libpng takes that much for an ancillary chunk before reading a byte of it
+// (a refused request makes it skip the chunk, whose reading then runs out).
+png_voidp AllocateWithinBudget(png_structp png, png_alloc_size_t bytes) {
+  return bytes <= *static_cast<const std::uint64_t*>(png_get_mem_ptr(png)) ? std::malloc(bytes)
+                                                                          : nullptr;
+}
+void Free(png_structp, png_voidp memory) { std::free(memory); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 D3DFORMAT FormatFor(int colourType, bool hasTrns) {
@@ -86,10 +96,11 @@ bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
 // its passes revisit every row. Between setjmp and a jump only libpng's own structures
 // and the objects reached through the pointers change, so nothing here is left
 // indeterminate.
-ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sink,
+ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& sink,
                        DecodedImage* whole, std::vector<png_bytep>* rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup,
-                                           IgnoreWarning);
+  png_structp png = png_create_read_struct_2(
+      PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup, IgnoreWarning,
+      const_cast<std::uint64_t*>(&budget.maxLibraryBytes), AllocateWithinBudget, Free);
   if (png == nullptr) return ReadOutcome::Refused(ReadError::kOutOfMemory);
   png_infop info = png_create_info_struct(png);
   // What a jump from libpng means: before the header is read, a bad header.
@@ -119,7 +130,7 @@ ReadOutcome DecodeInto(MemoryInput* input, std::uint64_t maxPixels, RowSink& sin
     goto cleanup;
   }
   if (std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) >
-      maxPixels) {
+      budget.maxPixels) {
     refusal = ReadError::kOverBudget;
     goto cleanup;
   }
@@ -189,7 +200,7 @@ ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflati
   }
   DecodedImage whole;
   std::vector<png_bytep> rows;
-  return DecodeInto(&input, BudgetForFile(bytes.size()).maxPixels, sink, &whole, &rows);
+  return DecodeInto(&input, BudgetForFile(bytes.size()), sink, &whole, &rows);
 }
 
 ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {

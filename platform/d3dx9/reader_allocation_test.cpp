@@ -1,6 +1,7 @@
 // Files that claim a huge image but hold almost no data must be refused, for the named
-// reason, before any allocation for the image. The replaced global operator new and
-// mmap, through which large images are mapped, record the largest request.
+// reason, before any allocation for the image. The replaced global operator new, mmap,
+// through which large images are mapped, and malloc, through which the C libraries
+// take memory, record the largest request.
 #include "d3dx9/testing/bitmap_fixture.h"
 #include "d3dx9/read_bmp.h"
 #include "d3dx9/read_dds.h"
@@ -43,6 +44,14 @@ extern "C" void* mmap(void* address, std::size_t length, int protection, int fla
   Record(length);
   return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
 }
+
+#ifndef __SANITIZE_ADDRESS__  // which keeps malloc for itself
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+  Record(size);
+  return __libc_malloc(size);
+}
+#endif
 
 void* operator new(std::size_t size) {
   Record(size);
@@ -137,6 +146,14 @@ std::vector<std::uint8_t> HugeInterlacedPng() {
   chunk("IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 2, 0, 0, 1});
   chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   chunk("IEND", {});
+  return png;
+}
+
+// A 1 x 1 PNG whose text chunk after the header claims 1.2 GB, and the file ends.
+std::vector<std::uint8_t> PngWithHugeText() {
+  std::vector<std::uint8_t> png = HugeInterlacedPng();
+  png.resize(33);  // the signature and IHDR
+  png.insert(png.end(), {0x48, 0, 0, 0x48, 'i', 'T', 'X', 't', 'a', 0, 0, 0, 0, 0, 'b'});
   return png;
 }
 
@@ -246,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, HugeClaimTest, ::testing::Values(
     HugeClaim{"PpmAscii", ReadPpm, Bytes("P3 16384 16384 255\n1 2 3 4 5 6"), ReadError::kTruncated},
     HugeClaim{"DdsDxt1", ReadDds, HugeDxt1(), ReadError::kTruncated},
     HugeClaim{"PngInterlaced", ReadPng, HugeInterlacedPng(), ReadError::kOverBudget},
+    HugeClaim{"PngTextChunkLongerThanTheFile", ReadPng, PngWithHugeText(), ReadError::kTruncated},
     HugeClaim{"JpegProgressive", ReadJpeg, HugeProgressiveJpeg(), ReadError::kOverBudget},
     HugeClaim{"TiffThousandsOfSamples", ReadTiff, ManySampleTiff(), ReadError::kOverBudget},
     HugeClaim{"HeifStreamLargerThanItsPicture", ReadHeif, HeifWithHugeStream(),
