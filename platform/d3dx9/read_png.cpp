@@ -41,6 +41,7 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 }
 
 [[noreturn]] void JumpToCleanup(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // libpng's memory, each request held to the file's budget: a chunk's length is only a
 // claim, and libpng takes that much for an ancillary chunk before reading a byte of it
@@ -50,7 +51,6 @@ png_voidp AllocateWithinBudget(png_structp png, png_alloc_size_t bytes) {
                                                                           : nullptr;
 }
 void Free(png_structp, png_voidp memory) { std::free(memory); }
-void IgnoreWarning(png_structp, png_const_charp) {}
 
 D3DFORMAT FormatFor(int colourType, bool hasTrns) {
   if ((colourType & PNG_COLOR_MASK_ALPHA) || hasTrns) return D3DFMT_A8R8G8B8;
