@@ -175,14 +175,83 @@ struct Ycc420Pixels {
       pixel[3] = 255;
     });
   }
+  // Pixels first..first + count - 1 of row y as B, G, R, 0, in `out`, which has room
+  // for four at least.
   void Run(std::uint32_t first, std::uint32_t count, std::uint32_t y, Float4* out) const {
+    if (count <= 4 && first >= 2 && (first >> 1) + 3 <= layout.chromaWidth) {
+      RunOfFour(first, y, out);
+      return;
+    }
     ConvertRun(first, count, y, [out](std::uint32_t i, std::int32_t b, std::int32_t g, std::int32_t r) {
       out[i] = Float4{static_cast<float>(b), static_cast<float>(g), static_cast<float>(r), 0};
     });
   }
+  // ConvertRun's arithmetic for four pixels from `first` on at once, a pixel in each
+  // lane. Chroma columns first / 2 - 1 to first / 2 + 2 must lie in the picture, so
+  // that no edge repeats. The tables' sums are worked out in floats: each is a whole
+  // number below 2^24, so exact.
+  void RunOfFour(std::uint32_t first, std::uint32_t y, Float4* out) const {
+    const std::size_t column = (first >> 1) - 1;
+    const std::size_t nearest = std::size_t{y >> 1} * layout.chromaStride + column;
+    const std::size_t next = std::size_t{NextNearestRow(y)} * layout.chromaStride + column;
+    auto down = [&](const std::uint8_t* plane) {
+      return 3 * Widened(plane + nearest) + Widened(plane + next);
+    };
+    // Each pixel's own chroma column, of the four read, three times, and the one beside
+    // it, toward the pixel's side.
+    const bool odd = (first & 1) != 0;
+    auto upsampled = [odd](Int4 sums) {
+      const Int4 weighed = odd ? 3 * __builtin_shufflevector(sums, sums, 1, 2, 2, 3) +
+                                     __builtin_shufflevector(sums, sums, 2, 1, 3, 2) + Int4{7, 8, 7, 8}
+                               : 3 * __builtin_shufflevector(sums, sums, 1, 1, 2, 2) +
+                                     __builtin_shufflevector(sums, sums, 0, 2, 1, 3) + Int4{8, 7, 8, 7};
+      return __builtin_convertvector((weighed >> 4) - 128, Float4);
+    };
+    const Float4 cb = upsampled(down(planes.blue)), cr = upsampled(down(planes.red));
+    const Float4 luma =
+        __builtin_convertvector(Widened(planes.luma + std::size_t{y} * layout.lumaStride + first), Float4);
+    const Float4 b = Clamped(luma + FloorOver65536(116130.0f * cb + 32768));
+    const Float4 g = Clamped(luma + FloorOver65536(-22554.0f * cb + 32768 - 46802.0f * cr));
+    const Float4 r = Clamped(luma + FloorOver65536(91881.0f * cr + 32768));
+    // From a pixel in each lane to a pixel's channels in lanes.
+    const Float4 none = {0, 0, 0, 0};
+    const Float4 bg01 = __builtin_shufflevector(b, g, 0, 4, 1, 5);
+    const Float4 bg23 = __builtin_shufflevector(b, g, 2, 6, 3, 7);
+    const Float4 r01 = __builtin_shufflevector(r, none, 0, 4, 1, 5);
+    const Float4 r23 = __builtin_shufflevector(r, none, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(bg01, r01, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(bg01, r01, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(bg23, r23, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(bg23, r23, 2, 3, 6, 7);
+  }
+  // Four bytes from `bytes` on, one in each lane.
+  static Int4 Widened(const std::uint8_t* bytes) {
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    using Shorts8 = std::uint16_t __attribute__((vector_size(16)));
+    std::int32_t four;
+    std::memcpy(&four, bytes, sizeof four);
+    // Each byte interleaved with a zero byte, then each of those with a zero short.
+    const Bytes16 packed = reinterpret_cast<Bytes16>(Int4{four, 0, 0, 0});
+    const Shorts8 shorts = reinterpret_cast<Shorts8>(__builtin_shufflevector(
+        packed, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return reinterpret_cast<Int4>(__builtin_shufflevector(shorts, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11));
+  }
+  // sum / 65536 rounded down, as >> 16 rounds it.
+  static Float4 FloorOver65536(Float4 sum) {
+    const Float4 scaled = sum * (1.0f / 65536);
+    const Float4 truncated = __builtin_convertvector(__builtin_convertvector(scaled, Int4), Float4);
+    return truncated + __builtin_convertvector(truncated > scaled, Float4);  // -1 where rounded up
+  }
+  static Float4 Clamped(Float4 values) {
+    const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
+    values = values < low ? low : values;
+    return high < values ? high : values;
+  }
   Float4 At(std::uint32_t x, std::uint32_t y) const {
     Float4 pixel;
-    Run(x, 1, y, &pixel);
+    ConvertRun(x, 1, y, [&pixel](std::uint32_t, std::int32_t b, std::int32_t g, std::int32_t r) {
+      pixel = Float4{static_cast<float>(b), static_cast<float>(g), static_cast<float>(r), 0};
+    });
     return pixel;
   }
   // The luma and both chroma rows that row y's pixels from x on are made from.
