@@ -34,18 +34,20 @@ class SharedHugePages {
     return block;
   }
 
-  void GiveBack(std::uint8_t* block) noexcept {
+  bool GiveBack(std::uint8_t* block) noexcept {
     const std::lock_guard lock(mutex_);
     const auto owner = std::find_if(pages_.begin(), pages_.end(), [block](const HugePage& page) {
       return block >= page.base && block < page.base + kHugePageBytes;
     });
-    if (owner == pages_.end() || --owner->liveBlocks > 0) return;
+    if (owner == pages_.end()) return false;
+    if (--owner->liveBlocks > 0) return true;
     if (owner == pages_.end() - 1) {
       taken_ = 0;  // kept, and handed out again from its start
     } else {
       munmap(owner->base, kHugePageBytes);
       pages_.erase(owner);
     }
+    return true;
   }
 
  private:
@@ -89,6 +91,9 @@ std::uint8_t* TakeSharedBlock(std::size_t length) noexcept {
   return pool ? pool->Take(length) : nullptr;
 }
 
-void GiveBackSharedBlock(std::uint8_t* block) noexcept { Pool()->GiveBack(block); }
+bool GiveBackSharedBlock(std::uint8_t* block) noexcept {
+  SharedHugePages* const pool = Pool();
+  return pool != nullptr && pool->GiveBack(block);
+}
 
 }  // namespace platform

@@ -15,6 +15,7 @@ std::uint8_t* TakeSharedBlock(std::size_t length) noexcept;
 
 // Gives back a block from TakeSharedBlock. A huge page goes back to the system
 // when its last block does, but for the one that blocks are still taken from.
-void GiveBackSharedBlock(std::uint8_t* block) noexcept;
+// False, and nothing done, for memory no shared huge page holds.
+bool GiveBackSharedBlock(std::uint8_t* block) noexcept;
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 // Texture sizing and the resample of a whole image onto the top level.
 #pragma once
 
+#include "common/shared_page_allocator.h"
 #include "d3dx9/decoded_image.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace d3dx9 {
 
@@ -23,9 +23,9 @@ struct TextureLimits {
 // For each destination index, the contiguous run of source indices it reads and their
 // weights (normalised to sum 1), computed once per row or column.
 struct FilterTable {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> count;
-  std::vector<float> weights;  // `taps` per destination index, zero-padded
+  platform::SharedPageVector<std::uint32_t> first;
+  platform::SharedPageVector<std::uint32_t> count;
+  platform::SharedPageVector<float> weights;  // `taps` per destination index, zero-padded
   std::uint32_t taps = 0;
 };
 

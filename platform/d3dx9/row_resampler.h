@@ -4,6 +4,7 @@
 // operations in the same order for every value.
 #pragma once
 
+#include "common/shared_page_allocator.h"
 #include "d3dx9/resample.h"
 
 #include <cstdint>
@@ -36,10 +37,11 @@ class RowResampler {
   RowOutput output_;
   std::size_t filteredStride_;
   std::size_t sourceWidth_;
-  std::vector<float> source_;  // the row being filtered, as floats, then `taps` zero texels
-  std::vector<float> ring_;    // the last rows_.taps filtered rows, row r at r % taps
+  // The row being filtered, as floats, then `taps` zero texels.
+  platform::SharedPageVector<float> source_;
+  platform::SharedPageVector<float> ring_;  // the last rows_.taps filtered rows, row r at r % taps
   std::vector<const float*> filteredRows_;  // the ring rows one destination row reads
-  std::vector<std::uint8_t> out_;
+  platform::SharedPageVector<std::uint8_t> out_;
   std::uint32_t rowsIn_ = 0;
   std::uint32_t rowsOut_ = 0;
 };

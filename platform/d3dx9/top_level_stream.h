@@ -14,6 +14,7 @@
 #include <d3d9.h>
 
 #include "common/background_fault_in.h"
+#include "common/shared_page_allocator.h"
 #include "common/thread.h"
 #include "d3dx9/image_rows.h"
 #include "d3dx9/resample.h"
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace d3dx9 {
 
@@ -54,7 +54,8 @@ class TextureRows : public RowSink {
   IDirect3DDevice9* device_;
   HRESULT failure_ = D3D_OK;
   TexturePointer texture_;
-  std::vector<std::uint8_t> row_;  // the one row the reader writes, reused
+  // The one row the reader writes, reused.
+  platform::SharedPageVector<std::uint8_t> row_;
   std::uint32_t nextRow_ = 0;
 };
 
