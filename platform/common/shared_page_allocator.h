@@ -27,8 +27,10 @@ class SharedPageAllocator {
 
   T* allocate(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    if (n * sizeof(T) < kHugePageBytes && MappedLength(n * sizeof(T)) < kHugePageBytes) {
-      if (std::uint8_t* const block = TakeSharedBlock(MappedLength(n * sizeof(T)))) {
+    // Whole small pages of a shared huge page, fewer than all of them.
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes != 0 && bytes <= kHugePageBytes - kSmallPageBytes) {
+      if (std::uint8_t* const block = TakeSharedBlock(MappedLength(bytes))) {
         return reinterpret_cast<T*>(block);
       }
     }
