@@ -2,6 +2,7 @@
 
 #include "d3dx9/row_resampler.h"
 #include "d3dx9/texel_conversion.h"
+#include "d3dx9/texel_rounding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,6 @@
 
 namespace d3dx9 {
 namespace {
-
-// Four channels as one vector; each lane's arithmetic is RowResampler's for that channel.
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 std::size_t KeptBytes(D3DFORMAT format) {
   switch (format) {
@@ -178,7 +175,7 @@ struct Ycc420Pixels {
   // Pixels first..first + count - 1 of row y as B, G, R, 0, in `out`, which has room
   // for four at least.
   void Run(std::uint32_t first, std::uint32_t count, std::uint32_t y, Float4* out) const {
-    if (count <= 4 && first >= 2 && (first >> 1) + 3 <= layout.chromaWidth) {
+    if (count <= 4 && RunOfFourFits(first)) {
       RunOfFour(first, y, out);
       return;
     }
@@ -186,10 +183,14 @@ struct Ycc420Pixels {
       out[i] = Float4{static_cast<float>(b), static_cast<float>(g), static_cast<float>(r), 0};
     });
   }
+  // Whether RunOfFour may start at `first`: chroma columns first / 2 - 1 to
+  // first / 2 + 2 lie in the picture, so that no edge repeats.
+  bool RunOfFourFits(std::uint32_t first) const {
+    return first >= 2 && (first >> 1) + 3 <= layout.chromaWidth;
+  }
   // ConvertRun's arithmetic for four pixels from `first` on at once, a pixel in each
-  // lane. Chroma columns first / 2 - 1 to first / 2 + 2 must lie in the picture, so
-  // that no edge repeats. The tables' sums are worked out in floats: each is a whole
-  // number below 2^24, so exact.
+  // lane, where RunOfFourFits. The tables' sums are worked out in floats: each is a
+  // whole number below 2^24, so exact.
   void RunOfFour(std::uint32_t first, std::uint32_t y, Float4* out) const {
     const std::size_t column = (first >> 1) - 1;
     const std::size_t nearest = std::size_t{y >> 1} * layout.chromaStride + column;
@@ -210,9 +211,9 @@ struct Ycc420Pixels {
     const Float4 cb = upsampled(down(planes.blue)), cr = upsampled(down(planes.red));
     const Float4 luma =
         __builtin_convertvector(Widened(planes.luma + std::size_t{y} * layout.lumaStride + first), Float4);
-    const Float4 b = Clamped(luma + FloorOver65536(116130.0f * cb + 32768));
-    const Float4 g = Clamped(luma + FloorOver65536(-22554.0f * cb + 32768 - 46802.0f * cr));
-    const Float4 r = Clamped(luma + FloorOver65536(91881.0f * cr + 32768));
+    const Float4 b = ClampedToBytes(luma + FloorOver65536(116130.0f * cb + 32768));
+    const Float4 g = ClampedToBytes(luma + FloorOver65536(-22554.0f * cb + 32768 - 46802.0f * cr));
+    const Float4 r = ClampedToBytes(luma + FloorOver65536(91881.0f * cr + 32768));
     // From a pixel in each lane to a pixel's channels in lanes.
     const Float4 none = {0, 0, 0, 0};
     const Float4 bg01 = __builtin_shufflevector(b, g, 0, 4, 1, 5);
@@ -241,11 +242,6 @@ struct Ycc420Pixels {
     const Float4 scaled = sum * (1.0f / 65536);
     const Float4 truncated = __builtin_convertvector(__builtin_convertvector(scaled, Int4), Float4);
     return truncated + __builtin_convertvector(truncated > scaled, Float4);  // -1 where rounded up
-  }
-  static Float4 Clamped(Float4 values) {
-    const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-    values = values < low ? low : values;
-    return high < values ? high : values;
   }
   Float4 At(std::uint32_t x, std::uint32_t y) const {
     Float4 pixel;
@@ -326,6 +322,45 @@ Float4 WorkOut(const Pixels& pixels, const FilterTable& columns, const FilterTab
   return sum;
 }
 
+// Two values weighed and summed as a loop over a count of two sums them. Its first
+// addition, to +0, changes no bits: weights and values are never negative, so no
+// product is -0.
+Float4 TwoTaps(const float* weight, const Float4* value) {
+  return weight[0] * value[0] + weight[1] * value[1];
+}
+
+// WorkOutFootprint's sums the short way for what an enlargement's footprints mostly
+// are: each texel reading two source columns and two rows, both texel columns within
+// the four pixels of one RunOfFour and both texel rows within three source rows.
+// False, nothing worked out, for any other footprint.
+bool WorkOutTwoTaps(const Ycc420Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
+                    int x0, int x1, int y0, int y1, Float4 sums[4]) {
+  const std::uint32_t left = columns.first[x0], right = columns.first[x1];
+  const std::uint32_t top = rows.first[y0], bottom = rows.first[y1];
+  const bool twoTaps = columns.count[x0] == 2 && columns.count[x1] == 2 && rows.count[y0] == 2 &&
+                       rows.count[y1] == 2;
+  if (!twoTaps || right < left || right - left > 2 || bottom < top || bottom - top > 1 ||
+      !pixels.RunOfFourFits(left)) {
+    return false;
+  }
+  const float* acrossLeft = &columns.weights[std::size_t(x0) * columns.taps];
+  const float* acrossRight = &columns.weights[std::size_t(x1) * columns.taps];
+  Float4 filteredLeft[3], filteredRight[3];
+  for (std::uint32_t k = 0; k < bottom - top + 2; ++k) {
+    Float4 run[4];
+    pixels.RunOfFour(left, top + k, run);
+    filteredLeft[k] = TwoTaps(acrossLeft, run);
+    filteredRight[k] = TwoTaps(acrossRight, run + (right - left));
+  }
+  const float* downTop = &rows.weights[std::size_t(y0) * rows.taps];
+  const float* downBottom = &rows.weights[std::size_t(y1) * rows.taps];
+  sums[0] = TwoTaps(downTop, filteredLeft);
+  sums[1] = TwoTaps(downTop, filteredRight);
+  sums[2] = TwoTaps(downBottom, filteredLeft + (bottom - top));
+  sums[3] = TwoTaps(downBottom, filteredRight + (bottom - top));
+  return true;
+}
+
 // The most source rows one footprint's two texel rows share their filtering over, and
 // the most source columns of a row its two texel columns share their conversion over.
 constexpr std::uint32_t kMaxSharedRows = 8;
@@ -345,6 +380,9 @@ struct SharedRows {
 template <class Pixels>
 void WorkOutFootprint(const Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
                       int x0, int x1, int y0, int y1, Float4 sums[4]) {
+  if constexpr (Pixels::kConvertsRuns) {
+    if (WorkOutTwoTaps(pixels, columns, rows, x0, x1, y0, y1, sums)) return;
+  }
   const SharedRows shared(rows, y0, y1);
   if (!shared.Shareable()) {  // rows far apart (wrapped) or a strong reduction
     sums[0] = WorkOut(pixels, columns, rows, x0, y0);
@@ -379,17 +417,13 @@ void WorkOutFootprint(const Pixels& pixels, const FilterTable& columns, const Fi
   sums[3] = SumDown(rows, y1, right + (rows.first[y1] - low));
 }
 
-// A texel's sums as RowResampler rounds them: clamped after adding a half, then
-// truncated; alpha 255 unless the format keeps it.
-std::uint32_t TexelWord(Float4 sum, D3DFORMAT format) {
-  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-  Float4 value = sum + 0.5f;
-  value = value < low ? low : value;
-  value = high < value ? high : value;
-  const Int4 bytes = __builtin_convertvector(value, Int4);
-  const std::uint32_t alpha = format == D3DFMT_A8R8G8B8 ? static_cast<std::uint32_t>(bytes[3]) : 255;
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | alpha << 24;
+// Four texels' sums as RowResampler rounds them, into their words; alpha 255 unless
+// the format keeps it.
+void TexelWords(const Float4 sums[4], D3DFORMAT format, std::uint32_t words[4]) {
+  const Byte16 bytes = RoundFourToBytes(sums[0], sums[1], sums[2], sums[3]);
+  std::memcpy(words, &bytes, sizeof bytes);
+  if (format == D3DFMT_A8R8G8B8) return;
+  for (int k = 0; k < 4; ++k) words[k] |= 0xFF000000u;
 }
 
 }  // namespace
@@ -463,8 +497,12 @@ std::optional<Ycc420Planes> ResampledTexels::KeepYcc420(const Ycc420Layout& layo
 }
 
 std::uint32_t ResampledTexels::Texel32(int x, int y) const noexcept {
-  return TexelWord(WithPixels([&](const auto& pixels) { return WorkOut(pixels, columns_, rows_, x, y); }),
-                   format_);
+  const Float4 sum =
+      WithPixels([&](const auto& pixels) { return WorkOut(pixels, columns_, rows_, x, y); });
+  const Float4 sums[4] = {sum, sum, sum, sum};
+  std::uint32_t words[4];
+  TexelWords(sums, format_, words);
+  return words[0];
 }
 
 void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t out[4]) const noexcept {
@@ -472,7 +510,7 @@ void ResampledTexels::Footprint(int x0, int x1, int y0, int y1, std::uint32_t ou
   WithPixels([&](const auto& pixels) {
     WorkOutFootprint(pixels, columns_, rows_, x0, x1, y0, y1, sums);
   });
-  for (int k = 0; k < 4; ++k) out[k] = TexelWord(sums[k], format_);
+  TexelWords(sums, format_, out);
 }
 
 void ResampledTexels::Prefetch(int x0, int x1, int y0, int y1) const noexcept {

@@ -1,8 +1,6 @@
 #include "d3dx9/row_resampler.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "d3dx9/texel_rounding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,9 +9,6 @@
 namespace d3dx9 {
 namespace {
 
-// Four channels of a texel as one vector, in the compiler's portable vector type.
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = std::int32_t __attribute__((vector_size(16)));
 using Byte4 = std::uint8_t __attribute__((vector_size(4)));
 
 Float4 Load(const float* values) {
@@ -24,41 +19,10 @@ Float4 Load(const float* values) {
 
 void Store(Float4 vector, float* values) { std::memcpy(values, &vector, sizeof vector); }
 
-// As ResampleTriangle's RoundToByte: clamped after adding a half, then truncated.
-Byte4 RoundToBytes(Float4 sum) {
-  const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-  Float4 value = sum + 0.5f;
-  value = value < low ? low : value;
-  value = high < value ? high : value;
-  return __builtin_convertvector(__builtin_convertvector(value, Int4), Byte4);
-}
+// As ResampleTriangle's RoundToByte.
+Byte4 RoundToBytes(Float4 sum) { return __builtin_convertvector(RoundedChannels(sum), Byte4); }
 
 void StoreBytes(Byte4 bytes, std::uint8_t* out) { std::memcpy(out, &bytes, sizeof bytes); }
-
-// Four texels rounded at once. The clamp leaves 0...255, so the saturating packs of SSE2
-// keep every value.
-#if defined(__SSE2__)
-using Byte16 = __m128i;
-Byte16 RoundToBytes(Float4 a, Float4 b, Float4 c, Float4 d) {
-  const auto round = [](Float4 sum) {
-    const Float4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-    Float4 value = sum + 0.5f;
-    value = value < low ? low : value;
-    value = high < value ? high : value;
-    return _mm_cvttps_epi32(static_cast<__m128>(value));
-  };
-  return _mm_packus_epi16(_mm_packs_epi32(round(a), round(b)), _mm_packs_epi32(round(c), round(d)));
-}
-#else
-using Byte16 = std::uint8_t __attribute__((vector_size(16)));
-Byte16 RoundToBytes(Float4 a, Float4 b, Float4 c, Float4 d) {
-  Byte16 bytes;
-  const Byte4 parts[4] = {RoundToBytes(a), RoundToBytes(b), RoundToBytes(c), RoundToBytes(d)};
-  std::memcpy(&bytes, parts, sizeof bytes);
-  return bytes;
-}
-#endif
-
 void StoreBytes(Byte16 bytes, std::uint8_t* out) { std::memcpy(out, &bytes, sizeof bytes); }
 
 // `texels` texels from value `i` on, each summed over the `count` rows in order from 0;
@@ -71,7 +35,7 @@ void SumTexels(const float* const* rows, const float* weight, std::uint32_t coun
     for (std::size_t j = 0; j < texels; ++j) sum[j] += weight[k] * Load(rows[k] + i + j * 4);
   }
   if constexpr (texels == 4) {
-    StoreBytes(RoundToBytes(sum[0], sum[1], sum[2], sum[3]), out + i);
+    StoreBytes(RoundFourToBytes(sum[0], sum[1], sum[2], sum[3]), out + i);
   } else {
     for (std::size_t j = 0; j < texels; ++j) StoreBytes(RoundToBytes(sum[j]), out + i + j * 4);
   }
