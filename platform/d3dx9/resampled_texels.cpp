@@ -70,12 +70,13 @@ void PackBgr(const std::uint8_t* bgra, std::uint32_t width, std::uint8_t* out) {
   for (; x < width; ++x, bgra += 4, out += 3) std::memcpy(out, bgra, 3);
 }
 
-// Kept pixels of `bytes` bytes each, in rows `stride` apart.
+// Kept pixels of `bytes` bytes each, rows of `width` pixels `stride` apart.
 template <std::size_t bytes>
 struct PackedPixels {
   static constexpr bool kConvertsRuns = false;
   const std::uint8_t* pixels;
   std::size_t stride;
+  std::uint32_t width;
 
   const std::uint8_t* Address(std::uint32_t x, std::uint32_t y) const {
     return pixels + y * stride + x * bytes;
@@ -86,6 +87,11 @@ struct PackedPixels {
     for (std::uint32_t x = 0; x < width; ++x) ExpandPixel(Address(x, y), bytes, bgra + x * 4);
   }
   void Prefetch(std::uint32_t x, std::uint32_t y) const { __builtin_prefetch(Address(x, y)); }
+  // Whether the row has four pixels from `first` on, for RunOfFour.
+  bool RunOfFourFits(std::uint32_t first) const { return first + 4 <= width; }
+  void RunOfFour(std::uint32_t first, std::uint32_t y, Float4* out) const {
+    for (std::uint32_t i = 0; i < 4; ++i) out[i] = At(first + i, y);
+  }
 };
 
 // libjpeg's YCbCr to RGB tables, in 16-bit fixed point with its rounding.
@@ -333,7 +339,8 @@ Float4 TwoTaps(const float* weight, const Float4* value) {
 // are: each texel reading two source columns and two rows, both texel columns within
 // the four pixels of one RunOfFour and both texel rows within three source rows.
 // False, nothing worked out, for any other footprint.
-bool WorkOutTwoTaps(const Ycc420Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
+template <class Pixels>
+bool WorkOutTwoTaps(const Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
                     int x0, int x1, int y0, int y1, Float4 sums[4]) {
   const std::uint32_t left = columns.first[x0], right = columns.first[x1];
   const std::uint32_t top = rows.first[y0], bottom = rows.first[y1];
@@ -380,9 +387,7 @@ struct SharedRows {
 template <class Pixels>
 void WorkOutFootprint(const Pixels& pixels, const FilterTable& columns, const FilterTable& rows,
                       int x0, int x1, int y0, int y1, Float4 sums[4]) {
-  if constexpr (Pixels::kConvertsRuns) {
-    if (WorkOutTwoTaps(pixels, columns, rows, x0, x1, y0, y1, sums)) return;
-  }
+  if (WorkOutTwoTaps(pixels, columns, rows, x0, x1, y0, y1, sums)) return;
   const SharedRows shared(rows, y0, y1);
   if (!shared.Shareable()) {  // rows far apart (wrapped) or a strong reduction
     sums[0] = WorkOut(pixels, columns, rows, x0, y0);
@@ -471,11 +476,11 @@ auto ResampledTexels::WithPixels(Work work) const {
     case 0:
       return work(Ycc420Pixels{PlanesOf(packed_.data(), layout_), layout_});
     case 1:
-      return work(PackedPixels<1>{pixels_, stride});
+      return work(PackedPixels<1>{pixels_, stride, width_});
     case 3:
-      return work(PackedPixels<3>{pixels_, stride});
+      return work(PackedPixels<3>{pixels_, stride, width_});
     default:
-      return work(PackedPixels<4>{pixels_, stride});
+      return work(PackedPixels<4>{pixels_, stride, width_});
   }
 }
 
