@@ -181,6 +181,27 @@ inline BilinearFootprint Footprint(const TextureLevel& level, const AxisSteps& s
 // Four float lanes; arithmetic on them is the scalar arithmetic of each lane.
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Shorts8 = std::uint16_t __attribute__((vector_size(16)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The lower or upper eight bytes, each widened to a short by a zero byte above it.
+inline Shorts8 LowerWidened(Bytes16 bytes) {
+  return reinterpret_cast<Shorts8>(__builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19,
+                                                           4, 20, 5, 21, 6, 22, 7, 23));
+}
+inline Shorts8 UpperWidened(Bytes16 bytes) {
+  return reinterpret_cast<Shorts8>(__builtin_shufflevector(bytes, Bytes16{}, 8, 24, 9, 25, 10, 26, 11,
+                                                           27, 12, 28, 13, 29, 14, 30, 15, 31));
+}
+// The lower or upper four shorts as floats.
+inline Float4 LowerAsFloats(Shorts8 shorts) {
+  const Shorts8 widened = __builtin_shufflevector(shorts, Shorts8{}, 0, 8, 1, 9, 2, 10, 3, 11);
+  return __builtin_convertvector(reinterpret_cast<Int4>(widened), Float4);
+}
+inline Float4 UpperAsFloats(Shorts8 shorts) {
+  const Shorts8 widened = __builtin_shufflevector(shorts, Shorts8{}, 4, 12, 5, 13, 6, 14, 7, 15);
+  return __builtin_convertvector(reinterpret_cast<Int4>(widened), Float4);
+}
 
 // The texels of a 32-bit level stored in memory, each as its word: bytes B, G, R, A.
 class StoredTexels {
@@ -253,8 +274,9 @@ class ColorBilinear {
     const float w01 = (1 - fx) * fy, w11 = fx * fy;
     std::uint32_t words[4];
     texels_.Footprint(s_.i0[k], s_.i1[k], t_.i0[k], t_.i1[k], words);
-    const Float4 value = w00 * Channels(words[0]) + w10 * Channels(words[1]) +
-                         w01 * Channels(words[2]) + w11 * Channels(words[3]);
+    Float4 texel[4];
+    Channels(words, texel);
+    const Float4 value = w00 * texel[0] + w10 * texel[1] + w01 * texel[2] + w11 * texel[3];
     // value >= 0 (non-negative weights and texels), so truncation is floor.
     Int4 byte = __builtin_convertvector(value + 0.5f, Int4);
     byte = byte > 255 ? 255 : byte;
@@ -262,14 +284,17 @@ class ColorBilinear {
   }
 
  private:
-  // A texel's bytes B, G, R, A as floats; X8R8G8B8 reads alpha 255.
-  Float4 Channels(std::uint32_t texel) const {
-    const std::uint32_t word = texel | alphaFill_;
-    const Int4 bytes = {static_cast<std::int32_t>(word & 0xFF),
-                        static_cast<std::int32_t>((word >> 8) & 0xFF),
-                        static_cast<std::int32_t>((word >> 16) & 0xFF),
-                        static_cast<std::int32_t>(word >> 24)};
-    return __builtin_convertvector(bytes, Float4);
+  // Four texels' bytes B, G, R, A as floats, a texel in each vector; X8R8G8B8 reads
+  // alpha 255.
+  void Channels(const std::uint32_t words[4], Float4 texel[4]) const {
+    Int4 packed;
+    std::memcpy(&packed, words, sizeof packed);
+    const Bytes16 bytes = reinterpret_cast<Bytes16>(packed | static_cast<std::int32_t>(alphaFill_));
+    const Shorts8 lower = LowerWidened(bytes), upper = UpperWidened(bytes);
+    texel[0] = LowerAsFloats(lower);
+    texel[1] = UpperAsFloats(lower);
+    texel[2] = LowerAsFloats(upper);
+    texel[3] = UpperAsFloats(upper);
   }
 
   Texels texels_;
