@@ -90,8 +90,29 @@ struct PackedPixels {
   // Whether the row has four pixels from `first` on, for RunOfFour.
   bool RunOfFourFits(std::uint32_t first) const { return first + 4 <= width; }
   void RunOfFour(std::uint32_t first, std::uint32_t y, Float4* out) const {
+#if defined(__SSE2__)
+    if constexpr (bytes == 3) return RunOfFourBgr(Address(first, y), out);
+#endif
     for (std::uint32_t i = 0; i < 4; ++i) out[i] = At(first + i, y);
   }
+#if defined(__SSE2__)
+  // Four B, G, R pixels from their twelve bytes read at once, widened to shorts
+  // together; each pixel's three then shifted down, widened again and made floats.
+  static void RunOfFourBgr(const std::uint8_t* pixel, Float4* out) {
+    __m128i packed = _mm_setzero_si128();
+    std::memcpy(&packed, pixel, 12);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(packed, zero), high = _mm_unpackhi_epi8(packed, zero);
+    const __m128i bgr = _mm_set_epi32(0, -1, -1, -1);
+    auto floats = [&](__m128i shorts) {
+      return _mm_cvtepi32_ps(_mm_and_si128(_mm_unpacklo_epi16(shorts, zero), bgr));
+    };
+    out[0] = floats(low);
+    out[1] = floats(_mm_srli_si128(low, 6));
+    out[2] = floats(_mm_or_si128(_mm_srli_si128(low, 12), _mm_slli_si128(high, 4)));
+    out[3] = floats(_mm_srli_si128(high, 2));
+  }
+#endif
 };
 
 // libjpeg's YCbCr to RGB tables, in 16-bit fixed point with its rounding.
