@@ -98,9 +98,13 @@ struct PackedPixels {
 #if defined(__SSE2__)
   // Four B, G, R pixels from their twelve bytes read at once, widened to shorts
   // together; each pixel's three then shifted down, widened again and made floats.
+  // The bytes are read into registers: a vector stored in two parts and loaded whole
+  // waits for the stores to land.
   static void RunOfFourBgr(const std::uint8_t* pixel, Float4* out) {
-    __m128i packed = _mm_setzero_si128();
-    std::memcpy(&packed, pixel, 12);
+    std::int32_t last;
+    std::memcpy(&last, pixel + 8, sizeof last);
+    const __m128i packed = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)), _mm_cvtsi32_si128(last));
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_unpacklo_epi8(packed, zero), high = _mm_unpackhi_epi8(packed, zero);
     const __m128i bgr = _mm_set_epi32(0, -1, -1, -1);
