@@ -108,6 +108,13 @@ start_on_wayland
 wait_for 10 whole_bitmap "$run/photo_new.bmp" || fail "no frame written the second time"
 expect_shown "$work/second.png" "$run/photo_new.bmp"
 read -r left top <<< "$corner"
+# weston's X11 backend passes on how far the X pointer moves, not where it is, so the
+# two drift apart wherever weston holds its pointer at an edge: pushed into opposite
+# corners first, they meet.
+for corner_point in "0 0" "799 599"; do
+  DISPLAY=$x_display xdotool mousemove $corner_point
+  sleep 0.1
+done
 DISPLAY=$x_display xdotool mousemove $((left + 256 - 16)) $((top - 12))
 sleep 0.3
 DISPLAY=$x_display xdotool click 1
