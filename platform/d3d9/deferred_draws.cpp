@@ -90,10 +90,10 @@ void DeferredDraws::Finish() noexcept {
   try {
     calls.reserve(held.size());
     for (const auto& h : held) calls.push_back(h->call);
-    pipeline::DrawFastTogether(calls, stamps_, nextStamp_, second_);
+    pipeline::DrawFastTogether(calls, stamps_, nextStamp_, helpers_);
   } catch (const std::bad_alloc&) {
     // No room even for the list: each draw alone, with what it held.
-    for (const auto& h : held) pipeline::DrawFast(h->call, second_);
+    for (const auto& h : held) pipeline::DrawFast(h->call, helpers_);
   }
   nextStamp_ += static_cast<std::uint32_t>(heldPrimitives_);
   heldPrimitives_ = 0;

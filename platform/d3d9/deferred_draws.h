@@ -15,7 +15,7 @@
 #include "d3d9/draw_call.h"
 #include "d3d9/pending_draws.h"
 #include "d3d9/ref_counted.h"
-#include "d3d9/second_thread.h"
+#include "d3d9/helper_threads.h"
 #include "d3d9/surface.h"
 #include "d3d9/texture.h"
 
@@ -26,8 +26,8 @@ class DeferredDraws final : public PendingDraws {
   using Textures = std::array<Hold<Texture>, pipeline::kStageCount>;
   using Levels = std::array<pipeline::TextureLevel, pipeline::kStageCount>;
 
-  // Draws with `second` beside the caller; it must outlive this object.
-  explicit DeferredDraws(SecondThread& second) noexcept : second_(second) {}
+  // Draws with `helpers` beside the caller; they must outlive this object.
+  explicit DeferredDraws(HelperThreads& helpers) noexcept : helpers_(helpers) {}
   DeferredDraws(const DeferredDraws&) = delete;
   DeferredDraws& operator=(const DeferredDraws&) = delete;
   ~DeferredDraws() { Finish(); }
@@ -62,7 +62,7 @@ class DeferredDraws final : public PendingDraws {
   pipeline::Stamps stamps_;
   int stampWidth_ = 0, stampHeight_ = 0;
   std::uint32_t nextStamp_ = 1;  // 0 marks no triangle
-  SecondThread& second_;
+  HelperThreads& helpers_;
 };
 
 }  // namespace d3d9

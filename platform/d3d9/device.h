@@ -105,7 +105,7 @@ class Device final : public RefCounted<IDirect3DDevice9> {
   Presentation presentation_;
   Hold<Surface> backBuffer_;
   Hold<Surface> depthBuffer_;
-  SecondThread second_;     // HAL only: shares the rows of its draws
+  HelperThreads helpers_;   // HAL only: share the rows of its draws
   DeferredDraws deferred_;  // HAL only; every draw of a scene is made by its end
   DeviceState state_;
   bool inScene_ = false;

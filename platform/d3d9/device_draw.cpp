@@ -263,7 +263,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
         !deferred_.Defer(call, vertexBytes, levels, state_.textures, *backBuffer_.get(),
                          depthBuffer_.get())) {
       deferred_.Finish();
-      pipeline::DrawFast(call, second_);
+      pipeline::DrawFast(call, helpers_);
     }
   } else {
     pipeline::Draw(call);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "d3d9/pipeline.h"
-#include "d3d9/second_thread.h"
+#include "d3d9/helper_threads.h"
 #include "d3d9/testing/pipeline_test_support.h"
 
 namespace d3d9::pipeline {
@@ -41,10 +41,10 @@ struct Frames {
   TestTarget reference{kFrame, kFrame}, fast{kFrame, kFrame};
 };
 
-// DrawFast with its rows shared with a second thread, as the device draws.
-void DrawFastOnTwoThreads(const DrawCall& call) {
-  static SecondThread second(true);
-  DrawFast(call, second);
+// DrawFast with its rows shared with helper threads, as the device draws.
+void DrawFastOnSeveralThreads(const DrawCall& call) {
+  static HelperThreads helpers(3);
+  DrawFast(call, helpers);
 }
 
 // Draws `call` into both targets of `frames`, the reference and the fast way.
@@ -52,7 +52,7 @@ void DrawBoth(DrawCall call, Frames& frames) {
   call.target = frames.reference.Bind();
   Draw(call);
   call.target = frames.fast.Bind();
-  DrawFastOnTwoThreads(call);
+  DrawFastOnSeveralThreads(call);
 }
 
 void ExpectSame(const Frames& frames, const std::string& what) {
@@ -301,7 +301,7 @@ TEST(FastPixels, LevelsWorkedOutFromTheirSourceDrawAsTheStoredOnes) {
     for (DrawCall* call : {&first, &second}) {
       ASSERT_TRUE(FastPixels::Covers(*call)) << what;
       call->target = frames.fast.Bind();
-      DrawFastOnTwoThreads(*call);
+      DrawFastOnSeveralThreads(*call);
     }
     ExpectSame(frames, what);
   }
@@ -320,7 +320,7 @@ TEST(FastPixels, LevelsWorkedOutFromTheirSourceDrawAsTheStoredOnes) {
     Draw(call);
     call.stages[0].texture = &workedOut;
     call.target = frames.fast.Bind();
-    DrawFastOnTwoThreads(call);
+    DrawFastOnSeveralThreads(call);
     ExpectSame(frames, address == Address::Wrap ? "random triangles, wrap" : "random triangles, clamp");
   }
 }

@@ -1,26 +1,29 @@
-// A thread the fast device starts with itself and parks until a draw shares its rows
-// with it: started at the draw, a thread can take longer to come than the draw takes.
+// Threads the fast device starts with itself and parks until a draw shares its rows
+// with them: started at the draw, a thread can take longer to come than the draw takes.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "common/thread.h"
 
 namespace d3d9 {
 
-class SecondThread {
+class HelperThreads {
  public:
-  // Started when `wanted` and there are two cores or more; without it every job runs
-  // on its caller alone.
-  explicit SecondThread(bool wanted) noexcept;
-  SecondThread(const SecondThread&) = delete;
-  SecondThread& operator=(const SecondThread&) = delete;
-  ~SecondThread();
+  // Starts up to `wanted` threads, one fewer than the cores this thread may run on at
+  // most; without any, every job runs on its caller alone.
+  explicit HelperThreads(int wanted) noexcept;
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+  ~HelperThreads();
 
-  // Runs `job` on the caller and on the second thread at once and returns once both
-  // are done with it; `job` shares its work out so that either may do any part. Left
-  // untaken by the time the caller is done, it is withdrawn rather than waited for.
+  int Count() const noexcept { return static_cast<int>(threads_.size()); }
+
+  // Runs `job` on the caller and on every helper at once and returns once all are done
+  // with it; `job` shares its work out so that any of them may do any part. A helper
+  // that has not taken it by the time the caller is done is withdrawn, not waited for.
   template <class Job>
   void Share(const Job& job) noexcept {
     Offer({[](const void* j) { (*static_cast<const Job*>(j))(); }, &job});
@@ -41,9 +44,10 @@ class SecondThread {
   std::mutex mutex_;
   std::condition_variable changed_;
   Job offered_;
-  bool running_ = false;
+  unsigned offering_ = 0;  // counts the offers, so that no helper takes one twice
+  int running_ = 0;
   bool stopping_ = false;
-  platform::Thread thread_;  // last: it ends before what it waits on goes
+  std::vector<platform::Thread> threads_;  // last: they end before what they wait on goes
 };
 
 }  // namespace d3d9

@@ -1,8 +1,9 @@
-// A shared job runs on the caller and the second thread at once, once on the caller
-// without one, and never after Share has returned.
-#include "d3d9/second_thread.h"
+// A shared job runs on the caller and every helper at once, once on the caller without
+// any, and never after Share has returned.
+#include "d3d9/helper_threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,27 +16,47 @@
 namespace d3d9 {
 namespace {
 
-TEST(SecondThread, AJobRunsOnBothThreadsAtOnce) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no second thread";
-  SecondThread second(true);
+TEST(HelperThreads, NoMoreThanWanted) {
+  EXPECT_EQ(HelperThreads(0).Count(), 0);
+  EXPECT_LE(HelperThreads(1).Count(), 1);
+}
+
+TEST(HelperThreads, NoneWhereThisThreadMayRunOnOneCoreOnly) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int count = HelperThreads(3).Count();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(HelperThreads, AJobRunsOnEveryThreadAtOnce) {
+  HelperThreads helpers(3);
+  if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
+  const int all = helpers.Count() + 1;
   std::atomic<int> arrived = 0;
   std::mutex mutex;
   std::set<std::thread::id> threads;
-  second.Share([&] {
+  helpers.Share([&] {
     ++arrived;
-    // The caller waits for the second thread, which then cannot have been withdrawn.
+    // The caller waits for every helper, which then cannot have been withdrawn.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (arrived < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (arrived < all && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     const std::lock_guard lock(mutex);
     threads.insert(std::this_thread::get_id());
   });
-  EXPECT_EQ(arrived, 2);
-  EXPECT_EQ(threads.size(), 2u);
+  EXPECT_EQ(arrived, all);
+  EXPECT_EQ(threads.size(), static_cast<std::size_t>(all));
   EXPECT_TRUE(threads.count(std::this_thread::get_id()));
 }
 
-TEST(SecondThread, WithoutOneAJobRunsOnceOnTheCaller) {
-  SecondThread none(false);
+TEST(HelperThreads, WithoutAnyAJobRunsOnceOnTheCaller) {
+  HelperThreads none(0);
   int runs = 0;
   std::thread::id ranOn;
   none.Share([&] {
@@ -46,28 +67,30 @@ TEST(SecondThread, WithoutOneAJobRunsOnceOnTheCaller) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST(SecondThread, NoJobRunsAfterShareReturns) {
+TEST(HelperThreads, NoJobRunsAfterShareReturnsNorTwiceOnAHelper) {
   struct Record {
     std::atomic<int> runs = 0;
     std::atomic<bool> returned = false;
     std::atomic<bool> ranLate = false;
   };
   std::vector<std::unique_ptr<Record>> records;
+  int all = 0;
   {
-    SecondThread second(true);
+    HelperThreads helpers(3);
+    all = helpers.Count() + 1;
     for (int i = 0; i < 2000; ++i) {
       Record& record = *records.emplace_back(std::make_unique<Record>());
-      second.Share([&record] {
+      helpers.Share([&record] {
         if (record.returned) record.ranLate = true;
         ++record.runs;
       });
       record.returned = true;
     }
-  }  // the second thread has ended here
+  }  // the helpers have ended here
   for (const auto& record : records) {
     EXPECT_FALSE(record->ranLate);
     EXPECT_GE(record->runs, 1);
-    EXPECT_LE(record->runs, 2);
+    EXPECT_LE(record->runs, all);
   }
 }
 

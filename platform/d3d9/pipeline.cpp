@@ -11,7 +11,7 @@
 #include "d3d9/fast_pixels.h"
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/rasteriser.h"
-#include "d3d9/second_thread.h"
+#include "d3d9/helper_threads.h"
 #include "d3d9/triangle_setup.h"
 #include "d3d9/vertex_processing.h"
 
@@ -164,10 +164,10 @@ void DrawWith(const DrawCall& call, const PixelRect& clip, const Pixels& pixels)
   }
 }
 
-// Below this many rows waking the second thread costs more than it saves.
+// Below this many rows waking the helpers costs more than it saves.
 constexpr int kRowsWorthAThread = 64;
 // Rows are handed out in bands of this many, so that a thread the system holds back
-// leaves the rest to the other instead of the frame waiting for its half.
+// leaves the rest to the others instead of the frame waiting for its share.
 constexpr int kRowsPerBand = 16;
 
 // Draws bands of rows y0..y1 with `drawRows` until none is left, taking the next
@@ -180,16 +180,16 @@ void DrawBands(int y0, int y1, std::atomic<int>& nextBand, const RowDrawer& draw
   }
 }
 
-// Rows y0..y1 drawn by `drawRows`, in bands by this thread and `second` at once when
+// Rows y0..y1 drawn by `drawRows`, in bands by this thread and `helpers` at once when
 // there are rows enough.
 template <class RowDrawer>
-void DrawRows(int y0, int y1, SecondThread& second, const RowDrawer& drawRows) {
+void DrawRows(int y0, int y1, HelperThreads& helpers, const RowDrawer& drawRows) {
   if (y1 - y0 < kRowsWorthAThread) {
     drawRows(y0, y1);
     return;
   }
   std::atomic<int> nextBand = 0;
-  second.Share([&] { DrawBands(y0, y1, nextBand, drawRows); });
+  helpers.Share([&] { DrawBands(y0, y1, nextBand, drawRows); });
 }
 
 // ClipRect(call) within rows y0..y1.
@@ -209,17 +209,17 @@ void Draw(const DrawCall& call) noexcept {
 // Every pixel is still shaded by the same triangles in the same order, from edge
 // values that are exact integers wherever a triangle's walk starts, so the bands draw
 // what one walk draws.
-void DrawFast(const DrawCall& call, SecondThread& second) noexcept {
+void DrawFast(const DrawCall& call, HelperThreads& helpers) noexcept {
   const PixelRect whole = ClipRect(call);
-  DrawRows(whole.y0, whole.y1, second, [&](int y0, int y1) {
+  DrawRows(whole.y0, whole.y1, helpers, [&](int y0, int y1) {
     DrawWith(call, ClipRows(call, y0, y1), FastPixels(call));
   });
 }
 
 void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
-                      std::uint32_t firstStamp, SecondThread& second) noexcept {
+                      std::uint32_t firstStamp, HelperThreads& helpers) noexcept {
   if (calls.empty()) return;
-  DrawRows(0, calls.front().target.height, second, [&](int y0, int y1) {
+  DrawRows(0, calls.front().target.height, helpers, [&](int y0, int y1) {
     std::uint32_t first = firstStamp;
     for (const DrawCall& call : calls) {
       DrawWith(call, ClipRows(call, y0, y1),

@@ -8,7 +8,7 @@
 #include "d3d9/draw_call.h"
 
 namespace d3d9 {
-class SecondThread;
+class HelperThreads;
 }  // namespace d3d9
 
 namespace d3d9::pipeline {
@@ -21,8 +21,8 @@ void Draw(const DrawCall& call) noexcept;
 // Draws the same pixels and depths as Draw, bit for bit, with the per-pixel work
 // of the common state combinations specialised once per draw (fast_pixels.h)
 // and, on a target of 64 rows or more, bands of its rows drawn by this thread and
-// `second` at once. Allocates nothing.
-void DrawFast(const DrawCall& call, SecondThread& second) noexcept;
+// `helpers` at once. Allocates nothing.
+void DrawFast(const DrawCall& call, HelperThreads& helpers) noexcept;
 
 // DrawFast for each of `calls` in turn, all on one target, with the same pixels and
 // depths, but each pixel shaded once: a first walk over them all tests and writes the
@@ -32,6 +32,6 @@ void DrawFast(const DrawCall& call, SecondThread& second) noexcept;
 // k, so stamps of earlier walks in the plane must all lie outside that range.
 // Allocates nothing.
 void DrawFastTogether(std::span<const DrawCall> calls, const Stamps& stamps,
-                      std::uint32_t firstStamp, SecondThread& second) noexcept;
+                      std::uint32_t firstStamp, HelperThreads& helpers) noexcept;
 
 }  // namespace d3d9::pipeline
