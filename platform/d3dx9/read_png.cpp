@@ -6,6 +6,7 @@
 
 #include "d3dx9/decode_budget.h"
 #include "d3dx9/inflated_png_stream.h"
+#include "d3dx9/rgb_order.h"
 
 #include <png.h>
 
@@ -58,6 +59,15 @@ D3DFORMAT FormatFor(int colourType, bool hasTrns) {
   return D3DFMT_X8R8G8B8;
 }
 
+// Whether the image's rows come as 8-bit R, G, B that need nothing but their order
+// changed, which rgb_order.h does several pixels at once rather than libpng's a byte at
+// a time.
+bool IsPlainRgb8(png_structp png, png_infop info) {
+  return png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+         !png_get_valid(png, info, PNG_INFO_tRNS) &&
+         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+}
+
 // Every input reaches 8-bit B, G, R, then A unless `threeBytes`: palettes and low depths
 // expanded, tRNS made alpha, 16 bits rounded, grey copied into three channels, opaque
 // alpha added.
@@ -81,6 +91,15 @@ bool PointRows(std::uint8_t* first, std::size_t stride, std::uint32_t height,
   }
 }
 
+bool Resized(std::vector<std::uint8_t>* bytes, std::size_t size) {
+  try {
+    bytes->resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
   try {
     const std::size_t stride = std::size_t{image->width} * 4;
@@ -93,11 +112,12 @@ bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
 
 // Decodes into `sink`, straight into its rows when it offers B, G, R ones; otherwise an
 // interlaced image is first assembled in `whole`, through the row table `rows`, since
-// its passes revisit every row. Between setjmp and a jump only libpng's own structures
-// and the objects reached through the pointers change, so nothing here is left
-// indeterminate.
+// its passes revisit every row, and a plain R, G, B row is read into `fileRow`. Between
+// setjmp and a jump only libpng's own structures and the objects reached through the
+// pointers change, so nothing here is left indeterminate.
 ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& sink,
-                       DecodedImage* whole, std::vector<png_bytep>* rows) {
+                       DecodedImage* whole, std::vector<png_bytep>* rows,
+                       std::vector<std::uint8_t>* fileRow) {
   png_structp png = png_create_read_struct_2(
       PNG_LIBPNG_VER_STRING, nullptr, JumpToCleanup, IgnoreWarning,
       const_cast<std::uint64_t*>(&budget.maxLibraryBytes), AllocateWithinBudget, Free);
@@ -108,6 +128,7 @@ ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& 
   volatile bool stopped = false;
   std::uint32_t width = 0, height = 0;
   bool interlaced = false;
+  bool plainRgb = false;
   std::uint8_t* bgr = nullptr;
   if (info == nullptr) {
     refusal = ReadError::kOutOfMemory;
@@ -144,14 +165,31 @@ ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& 
     goto cleanup;
   }
   if (whole->format == D3DFMT_X8R8G8B8) bgr = sink.BgrRows();
-  RequestBgr8(png, info, bgr != nullptr);
+  plainRgb = IsPlainRgb8(png, info);
+  if (!plainRgb) RequestBgr8(png, info, bgr != nullptr);
   interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != std::size_t{width} * (bgr != nullptr ? 3 : 4)) {
+  if (png_get_rowbytes(png, info) != std::size_t{width} * (bgr != nullptr || plainRgb ? 3 : 4)) {
     refusal = ReadError::kUnsupported;
     goto cleanup;
   }
-  if (bgr != nullptr) {
+  if (plainRgb && bgr != nullptr) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::uint8_t* row = bgr + std::size_t{y} * width * 3;
+      png_read_row(png, row, nullptr);
+      SwapRedAndBlue(row, width);
+    }
+  } else if (plainRgb) {
+    if (!Resized(fileRow, std::size_t{width} * 3)) {
+      refusal = ReadError::kOutOfMemory;
+      goto cleanup;
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, fileRow->data(), nullptr);
+      RgbToBgrx(fileRow->data(), width, sink.NextRow());
+      sink.RowDone();
+    }
+  } else if (bgr != nullptr) {
     // The passes of an interlaced image then land in the sink's rows too.
     if (!PointRows(bgr, std::size_t{width} * 3, height, rows)) {
       refusal = ReadError::kOutOfMemory;
@@ -200,7 +238,8 @@ ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflati
   }
   DecodedImage whole;
   std::vector<png_bytep> rows;
-  return DecodeInto(&input, BudgetForFile(bytes.size()), sink, &whole, &rows);
+  std::vector<std::uint8_t> fileRow;
+  return DecodeInto(&input, BudgetForFile(bytes.size()), sink, &whole, &rows, &fileRow);
 }
 
 ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {

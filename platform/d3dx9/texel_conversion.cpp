@@ -17,6 +17,9 @@ unsigned Reduce(unsigned value, unsigned bits, int threshold) {
   return (32 * value * max + (2 * static_cast<unsigned>(threshold) + 1) * 255) / (32 * 255);
 }
 
+// The fourth byte of a texel read as a little-endian word.
+constexpr std::uint32_t kAlphaByte = 0xFF000000u;
+
 void StoreLittleEndian16(std::uint8_t* out, unsigned value) {
   out[0] = static_cast<std::uint8_t>(value);
   out[1] = static_cast<std::uint8_t>(value >> 8);
@@ -31,9 +34,12 @@ void ConvertRow(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t y,
       std::memcpy(out, bgra, std::size_t{width} * 4);
       return;
     case D3DFMT_X8R8G8B8:
-      for (std::uint32_t x = 0; x < width; ++x) {
-        std::memcpy(out + x * 4, bgra + x * 4, 3);
-        out[x * 4 + 3] = 0xFF;
+      // A word at a time, which the compiler does several of at once.
+      for (std::size_t x = 0; x < width; ++x) {
+        std::uint32_t texel;
+        std::memcpy(&texel, bgra + x * 4, 4);
+        texel |= kAlphaByte;
+        std::memcpy(out + x * 4, &texel, 4);
       }
       return;
     case D3DFMT_L8:
