@@ -13,9 +13,9 @@
 
 #include "common/page_memory.h"
 #include "d3d9/draw_call.h"
+#include "d3d9/helper_threads.h"
 #include "d3d9/pending_draws.h"
 #include "d3d9/ref_counted.h"
-#include "d3d9/helper_threads.h"
 #include "d3d9/surface.h"
 #include "d3d9/texture.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/pipeline.h"
 #include "d3d9/helper_threads.h"
+#include "d3d9/pipeline.h"
 #include "d3d9/testing/pipeline_test_support.h"
 
 namespace d3d9::pipeline {

@@ -9,9 +9,9 @@
 
 #include "d3d9/clipper.h"
 #include "d3d9/fast_pixels.h"
+#include "d3d9/helper_threads.h"
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/rasteriser.h"
-#include "d3d9/helper_threads.h"
 #include "d3d9/triangle_setup.h"
 #include "d3d9/vertex_processing.h"
 
