@@ -103,13 +103,24 @@ class WrapAxis {
   // Locate for each lane, as Reduce works it out.
   void LocateBlock(const float* u, AxisSteps& out) const {
     const double size = size_;
+    alignas(64) Double2 x[kBlock / 2];
+    Long2 inside = ~Long2{};
+    for (int k = 0; k < kBlock; k += 2) {
+      x[k / 2] = TexelPositions(u + k, size_);
+      inside &= (x[k / 2] >= 0.0) & (x[k / 2] < size);
+    }
+    if (inside[0] & inside[1]) {  // no lane wraps: Reduce leaves each as it is
+      for (int k = 0; k < kBlock; k += 2) {
+        PutPair(out, k, x[k / 2], SmallFloors(x[k / 2]), [this](int i) { return i & mask_; });
+      }
+      return;
+    }
     Long2 large{};
     for (int k = 0; k < kBlock; k += 2) {
-      const Double2 x = TexelPositions(u + k, size_);
-      const Double2 q = x * inverse_;
+      const Double2 q = x[k / 2] * inverse_;
       const Long2 small = (q < 0x1p30) & (q > -0x1p30);
       large |= ~small;
-      const Double2 reduced = x - size * SmallFloors(small ? q : Double2{});
+      const Double2 reduced = x[k / 2] - size * SmallFloors(small ? q : Double2{});
       const Double2 r = ((reduced >= 0.0) & (reduced <= size)) ? reduced : Double2{};
       PutPair(out, k, r, SmallFloors(r), [this](int i) { return i & mask_; });
     }
@@ -145,10 +156,21 @@ class ClampAxis {
   }
   // Locate for each lane.
   void LocateBlock(const float* u, AxisSteps& out) const {
+    alignas(64) Double2 x[kBlock / 2];
+    Long2 inside = ~Long2{};
+    for (int k = 0; k < kBlock; k += 2) {
+      x[k / 2] = TexelPositions(u + k, size_);
+      inside &= (x[k / 2] >= 0.0) & (x[k / 2] < size_ - 1.0);
+    }
+    if (inside[0] & inside[1]) {  // both texels of every lane inside: nothing to clamp
+      for (int k = 0; k < kBlock; k += 2) {
+        PutPair(out, k, x[k / 2], SmallFloors(x[k / 2]), [](int i) { return i; });
+      }
+      return;
+    }
     const Double2 low{-2.0, -2.0}, high = Double2{} + (size_ + 2.0);
     for (int k = 0; k < kBlock; k += 2) {
-      const Double2 x = TexelPositions(u + k, size_);
-      const Double2 r = x < low ? low : (high < x ? high : x);  // std::clamp's order
+      const Double2 r = x[k / 2] < low ? low : (high < x[k / 2] ? high : x[k / 2]);  // std::clamp's order
       PutPair(out, k, r, SmallFloors(r), [this](int i) { return std::clamp(i, 0, size_ - 1); });
     }
   }
