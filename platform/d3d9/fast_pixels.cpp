@@ -61,8 +61,29 @@ std::uint8_t DiffuseByte(float value) {
   return rounded >= 255.0 ? 255 : static_cast<std::uint8_t>(static_cast<int>(rounded));
 }
 
+// An attribute with no slope: its At is the base plus two zeros for any finite weights,
+// so the base itself, but for the sign of a zero base.
+bool Flat(const LinearAttribute& attribute) {
+  return attribute.toward1 == 0 && attribute.toward2 == 0;
+}
+
+// Every lane's diffuse alpha byte. An alpha over w and a 1/w both flat give each pixel
+// the same quotient (a zero's sign aside, which DiffuseByte drops), worked out once.
+void DiffuseAlphas(const TriangleSetup& triangle, const Block& block, const double* rhw,
+                   std::uint8_t* out) {
+  const LinearAttribute& alpha = triangle.varyingsOverW[kDiffuseVarying + 3];
+  if (Flat(alpha) && Flat(triangle.rhw)) {
+    std::memset(out, DiffuseByte(static_cast<float>(alpha.base / triangle.rhw.base)), kBlock);
+    return;
+  }
+  alignas(64) float value[kBlock];
+  Varying(triangle, kDiffuseVarying + 3, block, rhw, value);
+  for (int k = 0; k < kBlock; ++k) out[k] = DiffuseByte(value[k]);
+}
+
 struct NoDepth {
   explicit NoDepth(const Target&) {}
+  static bool NeedsWeights(const TriangleSetup&) { return false; }
   void Test(const TriangleSetup&, int, int, Block& block) const {
     for (int k = 0; k < kBlock; ++k) block.drawn[k] = k < block.count;
   }
@@ -74,14 +95,22 @@ class LessEqualDepth {
  public:
   explicit LessEqualDepth(const Target& target)
       : depth_(reinterpret_cast<std::uint8_t*>(target.depth)), pitch_(target.depthPitchBytes) {}
-  // Tests the block's pixels from (x, y) on.
+  // A triangle of one depth (facing the camera) needs none: z.At adds two zeros to the
+  // base for any finite weights, and Quantise reads +0 and -0 alike.
+  static bool NeedsWeights(const TriangleSetup& triangle) {
+    return !Flat(triangle.z);
+  }
+  // Tests the block's pixels from (x, y) on; the block's weights are read only when
+  // NeedsWeights.
   void Test(const TriangleSetup& triangle, int x, int y, Block& block) const {
     auto* at = reinterpret_cast<std::uint16_t*>(depth_ + static_cast<std::ptrdiff_t>(y) * pitch_) + x;
+    const bool flat = !NeedsWeights(triangle);
+    const std::uint16_t flatDepth = Quantise(triangle.z.base);
     for (int k = 0; k < kBlock; ++k) {
       block.drawn[k] = false;
       if (k >= block.count) continue;
       const std::uint16_t incoming =
-          Quantise(triangle.z.At(block.weight1[k], block.weight2[k]));
+          flat ? flatDepth : Quantise(triangle.z.At(block.weight1[k], block.weight2[k]));
       if (!(incoming <= at[k])) continue;
       if constexpr (kWrite) at[k] = incoming;
       block.drawn[k] = true;
@@ -126,11 +155,9 @@ class Textured {
     if constexpr (kTextureAlpha) {
       for (int k = 0; k < block.count; ++k) words[k] = image_.Sample(k);
     } else {
-      alignas(64) float alpha[kBlock];
-      Varying(triangle, kDiffuseVarying + 3, block, rhw, alpha);
-      for (int k = 0; k < block.count; ++k) {
-        words[k] = WithAlpha(image_.Sample(k), DiffuseByte(alpha[k]));
-      }
+      alignas(64) std::uint8_t alpha[kBlock];
+      DiffuseAlphas(triangle, block, rhw, alpha);
+      for (int k = 0; k < block.count; ++k) words[k] = WithAlpha(image_.Sample(k), alpha[k]);
     }
   }
 
@@ -152,13 +179,14 @@ class Bumped {
         m11_(call.stages[0].bumpEnvMat[1][1]) {}
   void Shade(const TriangleSetup& triangle, const Block& block, std::uint32_t* words) {
     alignas(64) double rhw[kBlock];
-    alignas(64) float u0[kBlock], v0[kBlock], u1[kBlock], v1[kBlock], alpha[kBlock];
+    alignas(64) float u0[kBlock], v0[kBlock], u1[kBlock], v1[kBlock];
+    alignas(64) std::uint8_t alpha[kBlock];
     Rhw(triangle, block, rhw);
     Varying(triangle, StageVarying(0), block, rhw, u0);
     Varying(triangle, StageVarying(0) + 1, block, rhw, v0);
     Varying(triangle, StageVarying(1), block, rhw, u1);
     Varying(triangle, StageVarying(1) + 1, block, rhw, v1);
-    Varying(triangle, kDiffuseVarying + 3, block, rhw, alpha);
+    DiffuseAlphas(triangle, block, rhw, alpha);
     bump_.Locate(u0, v0);
     for (int k = 0; k < kBlock; ++k) {
       const auto [du, dv] = bump_.Sample(k);
@@ -166,9 +194,7 @@ class Bumped {
       v1[k] += m01_ * du + m11_ * dv;
     }
     image_.Locate(u1, v1);
-    for (int k = 0; k < block.count; ++k) {
-      words[k] = WithAlpha(image_.Sample(k), DiffuseByte(alpha[k]));
-    }
+    for (int k = 0; k < block.count; ++k) words[k] = WithAlpha(image_.Sample(k), alpha[k]);
   }
 
  private:
@@ -207,7 +233,7 @@ void Claim(const DrawCall& call, const TriangleSetup& triangle, const Stamps& st
     for (int first = 0; first < count; first += kBlock) {
       Block block;
       block.count = std::min(kBlock, count - first);
-      Weigh(triangle, edges, first, block);
+      if (Depth::NeedsWeights(triangle)) Weigh(triangle, edges, first, block);
       depth.Test(triangle, x + first, y, block);
       for (int k = 0; k < block.count; ++k) {
         if (block.drawn[k]) row[first + k] = stamp;

@@ -249,6 +249,25 @@ TEST(FastPixels, LensWithCoordinatesFarOutsideTheMapsMatchesTheReference) {
   ExpectSame(frames, "lens");
 }
 
+// Alpha 32, 64 and 128 at 1/w 1, 1/2 and 1/4: the alpha over w is the same at every
+// vertex, yet the alpha itself still varies across the triangle.
+TEST(FastPixels, AnAlphaFlatOnlyOverWStillVariesAsInTheReference) {
+  const NoiseLevel image(64, 64, TexelFormat::A8R8G8B8, 9);
+  const std::vector<testing::ScreenVertex144> triangle = {
+      {0, 0, 0.5f, 1.0f, 0x20FFFFFF, 0, 0},
+      {256, 0, 0.5f, 0.5f, 0x40FFFFFF, 1, 0},
+      {0, 256, 0.5f, 0.25f, 0x80FFFFFF, 0, 1}};
+  Frames frames;
+  DrawCall call = BackgroundCall(triangle, image.level, Address::Wrap, frames);
+  call.primitive = Primitive::TriangleList;
+  call.primitiveCount = 1;
+  call.cullMode = Cull::None;
+  ASSERT_TRUE(FastPixels(call).Specialised());
+  DrawBoth(call, frames);
+  EXPECT_NE(frames.reference.Pixel(2, 2) >> 24, frames.reference.Pixel(2, 200) >> 24);
+  ExpectSame(frames, "alpha flat over w");
+}
+
 // A level's stored texels handed out one by one, as a level worked out when read.
 class TexelsOf final : public TexelSource {
  public:
