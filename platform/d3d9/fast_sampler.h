@@ -300,9 +300,16 @@ class ColorBilinear {
     Channels(words, texel);
     const Float4 value = w00 * texel[0] + w10 * texel[1] + w01 * texel[2] + w11 * texel[3];
     // value >= 0 (non-negative weights and texels), so truncation is floor.
-    Int4 byte = __builtin_convertvector(value + 0.5f, Int4);
-    byte = byte > 255 ? 255 : byte;
+    const Int4 rounded = __builtin_convertvector(value + 0.5f, Int4);
+#if defined(__SSE2__)
+    // Saturating packs keep 0..255 and make anything above it 255, the clamp below.
+    const auto shorts = __builtin_ia32_packssdw128(rounded, rounded);
+    const auto bytes = __builtin_ia32_packuswb128(shorts, shorts);
+    return static_cast<std::uint32_t>(reinterpret_cast<Int4>(bytes)[0]);
+#else
+    const Int4 byte = rounded > 255 ? 255 : rounded;
     return static_cast<std::uint32_t>(byte[0] | byte[1] << 8 | byte[2] << 16 | byte[3] << 24);
+#endif
   }
 
  private:
