@@ -23,8 +23,9 @@ Surface* MakeBuffer(UINT width, UINT height, D3DFORMAT format, DWORD usage,
 }
 
 // Threads beside the caller that share the fast device's draws, where there are cores
-// for them. With three, the frame over a 256 x 256 picture comes about 0.3 ms sooner
-// than with one, for about 0.6 ms more CPU time: each thread woken costs some.
+// for them. With three rather than one, a 12 MP photograph's run ends about 3 ms sooner
+// for 0.4 ms more CPU time; a 256 x 256 picture's gains about as much as starting the
+// two more threads costs it, and 0.7 ms more CPU time: each thread woken costs some.
 constexpr int kDrawHelpers = 3;
 
 // Takes over the one client reference a new surface comes with.
