@@ -116,7 +116,6 @@ class LessEqualDepth {
   }
 
  private:
-  // QuantiseDepth: z * 65535 + 0.5 lies in 0.5..65535.5 there, so floor is truncation.
   // The block's depths against those at `at`, each lane's `incoming` or else `flat`;
   // without a branch per lane, so that the compiler can take them several at a time.
   static void Compare(const std::uint16_t* incoming, std::uint16_t flat, std::uint16_t* at,
@@ -129,6 +128,7 @@ class LessEqualDepth {
     }
     for (int k = block.count; k < kBlock; ++k) block.drawn[k] = false;
   }
+  // QuantiseDepth: z * 65535 + 0.5 lies in 0.5..65535.5 there, so floor is truncation.
   static std::uint16_t Quantise(double z) {
     if (!(z > 0)) return 0;
     if (z >= 1) return 65535;

@@ -170,7 +170,8 @@ class ClampAxis {
     }
     const Double2 low{-2.0, -2.0}, high = Double2{} + (size_ + 2.0);
     for (int k = 0; k < kBlock; k += 2) {
-      const Double2 r = x[k / 2] < low ? low : (high < x[k / 2] ? high : x[k / 2]);  // std::clamp's order
+      const Double2 at = x[k / 2];
+      const Double2 r = at < low ? low : (high < at ? high : at);  // std::clamp's order
       PutPair(out, k, r, SmallFloors(r), [this](int i) { return std::clamp(i, 0, size_ - 1); });
     }
   }
