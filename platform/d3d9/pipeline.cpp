@@ -167,16 +167,25 @@ void DrawWith(const DrawCall& call, const PixelRect& clip, const Pixels& pixels)
 // Below this many rows waking the helpers costs more than it saves.
 constexpr int kRowsWorthAThread = 64;
 // Rows are handed out in bands of this many, so that a thread the system holds back
-// leaves the rest to the others instead of the frame waiting for its share.
+// leaves the rest to the others instead of the frame waiting for its share. The last
+// quarter goes in narrower bands, so that the threads end closer together; every band
+// sets its draws up again, which makes narrow ones throughout cost more than they save.
 constexpr int kRowsPerBand = 16;
+constexpr int kRowsPerLastBand = 4;
+
+// The first row of band `band` of rows y0..y1, y1 or beyond when there is no such band.
+int BandTop(int y0, int y1, int band) {
+  const int wide = (y1 - y0) * 3 / 4 / kRowsPerBand;
+  if (band <= wide) return y0 + band * kRowsPerBand;
+  return y0 + wide * kRowsPerBand + (band - wide) * kRowsPerLastBand;
+}
 
 // Draws bands of rows y0..y1 with `drawRows` until none is left, taking the next
 // from `nextBand`.
 template <class RowDrawer>
 void DrawBands(int y0, int y1, std::atomic<int>& nextBand, const RowDrawer& drawRows) {
-  for (int band = nextBand++; y0 + band * kRowsPerBand < y1; band = nextBand++) {
-    const int top = y0 + band * kRowsPerBand;
-    drawRows(top, std::min(y1, top + kRowsPerBand));
+  for (int band = nextBand++; BandTop(y0, y1, band) < y1; band = nextBand++) {
+    drawRows(BandTop(y0, y1, band), std::min(y1, BandTop(y0, y1, band + 1)));
   }
 }
 
