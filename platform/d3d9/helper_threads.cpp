@@ -3,11 +3,16 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
-#include <utility>
 
 namespace d3d9 {
 namespace {
+
+// A helper that has had no job for this long since its last ends. Parked until the
+// device goes, it would be woken only to end, and the device's end would wait for that
+// (about 0.15 ms for three); starting it again costs the next draw about 0.05 ms.
+constexpr auto kKeptIdle = std::chrono::microseconds(300);
 
 // The cores the system lets this thread run on, which taskset or a container may hold
 // below those the machine has.
@@ -24,14 +29,17 @@ HelperThreads::HelperThreads(int wanted) noexcept {
   const int count = std::min(wanted, CoresAvailable() - 1);
   if (count <= 0) return;
   try {
-    threads_.reserve(static_cast<std::size_t>(count));
+    helpers_.reserve(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     return;
   }
   for (int i = 0; i < count; ++i) {
-    platform::Thread thread = platform::Thread::Run<&HelperThreads::Serve>(this);
-    if (!thread.Started()) break;
-    threads_.push_back(std::move(thread));  // reserved: cannot throw
+    Helper& helper = helpers_.emplace_back(*this);  // reserved: cannot throw
+    helper.thread = platform::Thread::Run<&Helper::Serve>(&helper);
+    if (!helper.thread.Started()) {
+      helpers_.pop_back();
+      break;
+    }
   }
 }
 
@@ -41,11 +49,28 @@ HelperThreads::~HelperThreads() {
     stopping_ = true;
   }
   changed_.notify_all();
-  threads_.clear();  // joins each
+  helpers_.clear();  // joins each
+}
+
+void HelperThreads::StartEnded() noexcept {
+  for (Helper& helper : helpers_) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!helper.ended) continue;
+      helper.ended = false;
+    }
+    helper.thread.Join();  // it has left Serve
+    helper.thread = platform::Thread::Run<&Helper::Serve>(&helper);
+    if (!helper.thread.Started()) {
+      const std::lock_guard lock(mutex_);
+      helper.ended = true;  // tried again at the next offer
+    }
+  }
 }
 
 void HelperThreads::Offer(Job job) noexcept {
-  if (threads_.empty()) return;
+  if (helpers_.empty()) return;
+  StartEnded();
   {
     const std::lock_guard lock(mutex_);
     offered_ = job;
@@ -55,19 +80,24 @@ void HelperThreads::Offer(Job job) noexcept {
 }
 
 void HelperThreads::Withdraw() noexcept {
-  if (threads_.empty()) return;
+  if (helpers_.empty()) return;
   std::unique_lock lock(mutex_);
   offered_ = {};
   changed_.wait(lock, [this] { return running_ == 0; });
 }
 
-void HelperThreads::Serve() noexcept {
+void HelperThreads::Serve(Helper& self) noexcept {
   std::unique_lock lock(mutex_);
   unsigned taken = 0;
+  bool served = false;
+  const auto ready = [&] { return (offered_.run != nullptr && offering_ != taken) || stopping_; };
   for (;;) {
-    changed_.wait(lock, [&] {
-      return (offered_.run != nullptr && offering_ != taken) || stopping_;
-    });
+    if (!served) {
+      changed_.wait(lock, ready);
+    } else if (!changed_.wait_for(lock, kKeptIdle, ready)) {
+      self.ended = true;
+      return;
+    }
     if (stopping_) return;
     taken = offering_;
     const Job job = offered_;
@@ -76,6 +106,7 @@ void HelperThreads::Serve() noexcept {
     job.run(job.context);
     lock.lock();
     --running_;
+    served = true;
     changed_.notify_all();
   }
 }

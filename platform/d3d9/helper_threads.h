@@ -1,5 +1,6 @@
 // Threads the fast device starts with itself and parks until a draw shares its rows
 // with them: started at the draw, a thread can take longer to come than the draw takes.
+// One left without a job for a while after that ends, and the next draw starts it again.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +20,7 @@ class HelperThreads {
   HelperThreads& operator=(const HelperThreads&) = delete;
   ~HelperThreads();
 
-  int Count() const noexcept { return static_cast<int>(threads_.size()); }
+  int Count() const noexcept { return static_cast<int>(helpers_.size()); }
 
   // Runs `job` on the caller and on every helper at once and returns once all are done
   // with it; `job` shares its work out so that any of them may do any part. A helper
@@ -36,10 +37,19 @@ class HelperThreads {
     void (*run)(const void*) = nullptr;
     const void* context = nullptr;
   };
+  // A helper's thread, and whether that has ended for want of jobs.
+  struct Helper {
+    explicit Helper(HelperThreads& pool) noexcept : pool(&pool) {}
+    void Serve() noexcept { pool->Serve(*this); }
+    HelperThreads* pool;
+    bool ended = false;
+    platform::Thread thread;
+  };
 
   void Offer(Job job) noexcept;
   void Withdraw() noexcept;
-  void Serve() noexcept;
+  void Serve(Helper& self) noexcept;
+  void StartEnded() noexcept;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -47,7 +57,8 @@ class HelperThreads {
   unsigned offering_ = 0;  // counts the offers, so that no helper takes one twice
   int running_ = 0;
   bool stopping_ = false;
-  std::vector<platform::Thread> threads_;  // last: they end before what they wait on goes
+  // Last: they end before what they wait on goes. Reserved once, so none moves.
+  std::vector<Helper> helpers_;
 };
 
 }  // namespace d3d9

@@ -1,5 +1,5 @@
 // A shared job runs on the caller and every helper at once, once on the caller without
-// any, and never after Share has returned.
+// any, and never after Share has returned; helpers left idle end and come back.
 #include "d3d9/helper_threads.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -35,9 +37,8 @@ TEST(HelperThreads, NoneWhereThisThreadMayRunOnOneCoreOnly) {
   EXPECT_EQ(count, 0);
 }
 
-TEST(HelperThreads, AJobRunsOnEveryThreadAtOnce) {
-  HelperThreads helpers(3);
-  if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
+// Shares a job that waits for every thread to come, and checks that all did.
+void ExpectAJobOnEveryThreadAtOnce(HelperThreads& helpers) {
   const int all = helpers.Count() + 1;
   std::atomic<int> arrived = 0;
   std::mutex mutex;
@@ -53,6 +54,33 @@ TEST(HelperThreads, AJobRunsOnEveryThreadAtOnce) {
   EXPECT_EQ(arrived, all);
   EXPECT_EQ(threads.size(), static_cast<std::size_t>(all));
   EXPECT_TRUE(threads.count(std::this_thread::get_id()));
+}
+
+// The threads of this process, as the system lists them.
+int ThreadsOfThisProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST(HelperThreads, AJobRunsOnEveryThreadAtOnce) {
+  HelperThreads helpers(3);
+  if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
+  ExpectAJobOnEveryThreadAtOnce(helpers);
+}
+
+TEST(HelperThreads, HelpersLeftIdleEndAndTheNextJobStartsThemAgain) {
+  const int before = ThreadsOfThisProcess();
+  HelperThreads helpers(3);
+  if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
+  EXPECT_EQ(ThreadsOfThisProcess(), before + helpers.Count());
+  ExpectAJobOnEveryThreadAtOnce(helpers);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ThreadsOfThisProcess() > before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  ExpectAJobOnEveryThreadAtOnce(helpers);
+  ExpectAJobOnEveryThreadAtOnce(helpers);
 }
 
 TEST(HelperThreads, WithoutAnyAJobRunsOnceOnTheCaller) {
