@@ -104,30 +104,20 @@ class LessEqualDepth {
   // NeedsWeights.
   void Test(const TriangleSetup& triangle, int x, int y, Block& block) const {
     auto* at = reinterpret_cast<std::uint16_t*>(depth_ + static_cast<std::ptrdiff_t>(y) * pitch_) + x;
-    if (NeedsWeights(triangle)) {
-      alignas(64) std::uint16_t incoming[kBlock];
-      for (int k = 0; k < block.count; ++k) {
-        incoming[k] = Quantise(triangle.z.At(block.weight1[k], block.weight2[k]));
-      }
-      Compare(incoming, 0, at, block);
-    } else {
-      Compare(nullptr, Quantise(triangle.z.base), at, block);
-    }
-  }
-
- private:
-  // The block's depths against those at `at`, each lane's `incoming` or else `flat`;
-  // without a branch per lane, so that the compiler can take them several at a time.
-  static void Compare(const std::uint16_t* incoming, std::uint16_t flat, std::uint16_t* at,
-                      Block& block) {
+    const bool flat = !NeedsWeights(triangle);
+    const std::uint16_t flatDepth = Quantise(triangle.z.base);
+    // Without a branch per pixel, so that the compiler can take several at once.
     for (int k = 0; k < block.count; ++k) {
-      const std::uint16_t depth = incoming ? incoming[k] : flat;
-      const bool passes = depth <= at[k];
-      if constexpr (kWrite) at[k] = passes ? depth : at[k];
+      const std::uint16_t incoming =
+          flat ? flatDepth : Quantise(triangle.z.At(block.weight1[k], block.weight2[k]));
+      const bool passes = incoming <= at[k];
+      if constexpr (kWrite) at[k] = passes ? incoming : at[k];
       block.drawn[k] = passes;
     }
     for (int k = block.count; k < kBlock; ++k) block.drawn[k] = false;
   }
+
+ private:
   // QuantiseDepth: z * 65535 + 0.5 lies in 0.5..65535.5 there, so floor is truncation.
   static std::uint16_t Quantise(double z) {
     if (!(z > 0)) return 0;
@@ -238,12 +228,13 @@ template <class Depth>
 void Claim(const DrawCall& call, const TriangleSetup& triangle, const Stamps& stamps,
            std::uint32_t stamp) {
   const Depth depth(call.target);
+  const bool weighs = Depth::NeedsWeights(triangle);
   RasteriseSpans(triangle, [&](int x, int y, int count, const EdgeValues& edges) {
     std::uint32_t* const row = stamps.At(x, y);
     for (int first = 0; first < count; first += kBlock) {
       Block block;
       block.count = std::min(kBlock, count - first);
-      if (Depth::NeedsWeights(triangle)) Weigh(triangle, edges, first, block);
+      if (weighs) Weigh(triangle, edges, first, block);
       depth.Test(triangle, x + first, y, block);
       for (int k = 0; k < block.count; ++k) {
         row[first + k] = block.drawn[k] ? stamp : row[first + k];

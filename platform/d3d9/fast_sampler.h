@@ -79,6 +79,17 @@ inline Double2 SmallFloors(Double2 x) {
   return t - (t > x ? Double2{1.0, 1.0} : Double2{});
 }
 
+// The texel-space positions of a block's coordinates into `x`, two lanes to each; true
+// when every lane lies in 0..`below`, `below` itself not included.
+inline bool BlockPositions(const float* u, int size, double below, Double2* x) {
+  Long2 inside = ~Long2{};
+  for (int k = 0; k < kBlock; k += 2) {
+    x[k / 2] = TexelPositions(u + k, size);
+    inside &= (x[k / 2] >= 0.0) & (x[k / 2] < below);
+  }
+  return inside[0] & inside[1];
+}
+
 // Stores lanes k and k + 1 of a block's positions: texels x0 and x0 + 1, each
 // through `index`, and the fraction r - x0.
 template <class Index>
@@ -104,12 +115,7 @@ class WrapAxis {
   void LocateBlock(const float* u, AxisSteps& out) const {
     const double size = size_;
     alignas(64) Double2 x[kBlock / 2];
-    Long2 inside = ~Long2{};
-    for (int k = 0; k < kBlock; k += 2) {
-      x[k / 2] = TexelPositions(u + k, size_);
-      inside &= (x[k / 2] >= 0.0) & (x[k / 2] < size);
-    }
-    if (inside[0] & inside[1]) {  // no lane wraps: Reduce leaves each as it is
+    if (BlockPositions(u, size_, size, x)) {  // no lane wraps: Reduce leaves each as it is
       for (int k = 0; k < kBlock; k += 2) {
         PutPair(out, k, x[k / 2], SmallFloors(x[k / 2]), [this](int i) { return i & mask_; });
       }
@@ -157,12 +163,7 @@ class ClampAxis {
   // Locate for each lane.
   void LocateBlock(const float* u, AxisSteps& out) const {
     alignas(64) Double2 x[kBlock / 2];
-    Long2 inside = ~Long2{};
-    for (int k = 0; k < kBlock; k += 2) {
-      x[k / 2] = TexelPositions(u + k, size_);
-      inside &= (x[k / 2] >= 0.0) & (x[k / 2] < size_ - 1.0);
-    }
-    if (inside[0] & inside[1]) {  // both texels of every lane inside: nothing to clamp
+    if (BlockPositions(u, size_, size_ - 1.0, x)) {  // both texels inside: nothing to clamp
       for (int k = 0; k < kBlock; k += 2) {
         PutPair(out, k, x[k / 2], SmallFloors(x[k / 2]), [](int i) { return i; });
       }
