@@ -69,6 +69,8 @@ TEST(HelperThreads, AJobRunsOnEveryThreadAtOnce) {
 }
 
 TEST(HelperThreads, HelpersLeftIdleEndAndTheNextJobStartsThemAgain) {
+  // Idle helpers of tests run before this one in the process end first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const int before = ThreadsOfThisProcess();
   HelperThreads helpers(3);
   if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
