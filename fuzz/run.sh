@@ -58,6 +58,10 @@ seed fuzz_read_jxl 0 '*.jxl'
 seed fuzz_loader 0 '*.bmp' '*.tga' '*.ppm' '*.dds' '*.jpg' '*.jpeg' '*.png' '*.webp' '*.tif' \
   '*.tiff' '*.gif' '*.avif' '*.heic' '*.heif' '*.jxl'
 
+# Leaks inside the libraries themselves, not ours to mend, are suppressed by lsan.supp.
+LSAN_OPTIONS="suppressions=$fuzz_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+
 failed=0
 for target in $targets; do
   log=$work/$target.log
