@@ -2,6 +2,10 @@
 
 #include <sched.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -13,6 +17,17 @@ namespace {
 // device goes, it would be woken only to end, and the device's end would wait for that
 // (about 0.15 ms for three); starting it again costs the next draw about 0.05 ms.
 constexpr auto kKeptIdle = std::chrono::microseconds(300);
+
+// How long the caller, done with its part, watches for the helpers to finish theirs
+// before it sleeps: the last helper is usually a few tens of microseconds behind, and
+// a core woken from sleep can take as long again to run the caller.
+constexpr auto kWatchedForHelpers = std::chrono::microseconds(200);
+
+void Relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
 
 // The cores the system lets this thread run on, which taskset or a container may hold
 // below those the machine has.
@@ -81,9 +96,19 @@ void HelperThreads::Offer(Job job) noexcept {
 
 void HelperThreads::Withdraw() noexcept {
   if (helpers_.empty()) return;
-  std::unique_lock lock(mutex_);
-  offered_ = {};
-  changed_.wait(lock, [this] { return running_ == 0; });
+  {
+    const std::lock_guard lock(mutex_);
+    offered_ = {};
+  }
+  const auto until = std::chrono::steady_clock::now() + kWatchedForHelpers;
+  while (running_.load(std::memory_order_acquire) != 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [this] { return running_ == 0; });
+      return;
+    }
+    Relax();
+  }
 }
 
 void HelperThreads::Serve(Helper& self) noexcept {
@@ -105,9 +130,8 @@ void HelperThreads::Serve(Helper& self) noexcept {
     lock.unlock();
     job.run(job.context);
     lock.lock();
-    --running_;
     served = true;
-    changed_.notify_all();
+    if (running_.fetch_sub(1, std::memory_order_release) == 1) done_.notify_one();
   }
 }
 

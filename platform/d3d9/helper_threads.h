@@ -3,6 +3,7 @@
 // One left without a job for a while after that ends, and the next draw starts it again.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -52,10 +53,11 @@ class HelperThreads {
   void StartEnded() noexcept;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable changed_;  // helpers wait on it for an offer or the end
+  std::condition_variable done_;     // the caller waits on it for the last helper
   Job offered_;
   unsigned offering_ = 0;  // counts the offers, so that no helper takes one twice
-  int running_ = 0;
+  std::atomic<int> running_ = 0;  // changed only under mutex_; read without it too
   bool stopping_ = false;
   // Last: they end before what they wait on goes. Reserved once, so none moves.
   std::vector<Helper> helpers_;

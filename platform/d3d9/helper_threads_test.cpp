@@ -1,5 +1,6 @@
 // A shared job runs on the caller and every helper at once, once on the caller without
-// any, and never after Share has returned; helpers left idle end and come back.
+// any, and never after Share has returned, however far a helper is behind the caller;
+// helpers left idle end and come back.
 #include "d3d9/helper_threads.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,34 @@ TEST(HelperThreads, WithoutAnyAJobRunsOnceOnTheCaller) {
   });
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(HelperThreads, ShareWaitsForAHelperFarBehindTheCaller) {
+  HelperThreads helpers(3);
+  if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const std::chrono::microseconds behind : {std::chrono::microseconds(20), std::chrono::microseconds(5000)}) {
+    std::atomic<bool> helperCame = false;
+    std::atomic<int> helpersDone = 0;
+    std::vector<int> written;  // plain writes: only the wait makes them safe to read
+    std::mutex mutex;
+    helpers.Share([&] {
+      if (std::this_thread::get_id() == caller) {
+        while (!helperCame) std::this_thread::yield();
+        return;
+      }
+      helperCame = true;
+      std::this_thread::sleep_for(behind);
+      {
+        const std::lock_guard lock(mutex);
+        written.push_back(1);
+      }
+      ++helpersDone;
+    });
+    const int done = helpersDone;
+    EXPECT_GE(done, 1);
+    EXPECT_EQ(written.size(), static_cast<std::size_t>(done));
+  }
 }
 
 TEST(HelperThreads, NoJobRunsAfterShareReturnsNorTwiceOnAHelper) {
