@@ -102,7 +102,9 @@ TEST(HelperThreads, ShareWaitsForAHelperFarBehindTheCaller) {
   HelperThreads helpers(3);
   if (helpers.Count() == 0) GTEST_SKIP() << "one core: no helpers";
   const std::thread::id caller = std::this_thread::get_id();
-  for (const std::chrono::microseconds behind : {std::chrono::microseconds(20), std::chrono::microseconds(5000)}) {
+  // One helper within the time the caller watches for it, one far past it.
+  for (const std::chrono::microseconds behind :
+       {std::chrono::microseconds(20), std::chrono::microseconds(5000)}) {
     std::atomic<bool> helperCame = false;
     std::atomic<int> helpersDone = 0;
     std::vector<int> written;  // plain writes: only the wait makes them safe to read
