@@ -2,7 +2,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+// The C library's header is written in C, and strict C++ has no _Bool (clang's says so).
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define KALVETTA_HAS_SSSE3_PATH 1
 #endif
 
