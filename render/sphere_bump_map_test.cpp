@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <platform_testing.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,31 @@ TEST_F(SphereBumpMap, HoldsTheHemispheresSlopesAtKnownTexels) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map[c.y * 256 + c.x], c.expected) << "texel (" << c.x << ", " << c.y << ")";
+  }
+}
+
+// The map is compiled so that its arithmetic may be vectorised, with the C library's
+// vector arctangent; every texel must still be what plain double precision gives.
+// A height one bit off already changes some.
+TEST_F(SphereBumpMap, HoldsThePlainArithmeticsSlopeAtEveryTexel) {
+  ASSERT_EQ(CreateSphereBumpMap(256, 256), S_OK);
+  std::vector<Texel> map = ReadMap(256, 256);
+  const float k = 40.7436638f;
+  auto height = [](int dx, int dy) {
+    const int d = dx * dx + dy * dy;
+    return d > 128 * 128 ? 0.0f : static_cast<float>(std::sqrt(128.0 * 128.0 - d));
+  };
+  auto slope = [k](float here, float next) {
+    return static_cast<int>(static_cast<float>(k * std::atan(double{here} - double{next})));
+  };
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const int xn = x == 255 ? x : x + 1, yn = y == 255 ? y : y + 1;
+      const float h0 = height(x - 128, y - 128);
+      const Texel expected{slope(h0, height(xn - 128, y - 128)),
+                           slope(h0, height(x - 128, yn - 128))};
+      ASSERT_EQ(map[y * 256 + x], expected) << "texel (" << x << ", " << y << ")";
+    }
   }
 }
 
