@@ -2,15 +2,45 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
+#include "common/page_mapping.h"
+
 namespace platform {
 
-BackgroundFaultIn::BackgroundFaultIn(const PageMemory& memory) noexcept
-    : bits_(memory.data()), bytes_(memory.size()) {
-  if (!memory.empty()) thread_ = Thread::Run<&BackgroundFaultIn::FaultIn>(this);
+BackgroundFaultIn::BackgroundFaultIn(const PageMemory& memory,
+                                     std::chrono::microseconds slow) noexcept
+    : bits_(memory.data()), bytes_(memory.size()), slow_(slow) {
+  if (!memory.empty()) first_ = Thread::Run<&BackgroundFaultIn::FaultInFirst>(this);
 }
 
-void BackgroundFaultIn::FaultIn() noexcept {
-  madvise(bits_, bytes_, MADV_POPULATE_WRITE);  // advice: a refusal costs nothing
+BackgroundFaultIn::~BackgroundFaultIn() {
+  first_.Join();  // first: it may still be starting the others
+  for (Thread& thread : joining_) thread.Join();
+}
+
+void BackgroundFaultIn::FaultInFirst() noexcept {
+  for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!FaultInNextPart()) return;
+    if (std::chrono::steady_clock::now() - start > slow_) break;
+  }
+  for (Thread& thread : joining_) thread = Thread::Run<&BackgroundFaultIn::FaultInRest>(this);
+  FaultInRest();
+}
+
+void BackgroundFaultIn::FaultInRest() noexcept {
+  while (FaultInNextPart()) {
+  }
+}
+
+// Parts are taken from the front, where the writer starts too.
+bool BackgroundFaultIn::FaultInNextPart() noexcept {
+  const std::size_t part = nextPart_.fetch_add(1, std::memory_order_relaxed);
+  if (part >= (bytes_ + kHugePageBytes - 1) / kHugePageBytes) return false;
+  const std::size_t start = part * kHugePageBytes;
+  madvise(bits_ + start, std::min(kHugePageBytes, bytes_ - start), MADV_POPULATE_WRITE);
+  return true;  // advice: a refusal costs nothing
 }
 
 }  // namespace platform

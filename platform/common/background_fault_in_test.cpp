@@ -44,4 +44,17 @@ TEST(BackgroundFaultIn, KeepsWhatIsWrittenWhileItRuns) {
   }
 }
 
+TEST(BackgroundFaultIn, SpreadsOverMoreThreadsWhenPagesComeSlowly) {
+  // Five huge pages and a tail of small ones, each part taken as slow, while a writer
+  // goes through it.
+  const PageMemory block((std::size_t{5} << 21) + 12 * 4096, PageMemory::Touch::OnFirstUse);
+  std::optional<BackgroundFaultIn> faultIn(std::in_place, block, std::chrono::microseconds(0));
+  for (std::size_t i = 0; i < block.size(); i += 3 * 4096) block.data()[i] = 7;
+  faultIn.reset();
+  EXPECT_EQ(ResidentPages(block), block.size() / 4096);
+  for (std::size_t i = 0; i < block.size(); i += 4096) {
+    ASSERT_EQ(block.data()[i], i % (3 * 4096) == 0 ? 7 : 0) << i;
+  }
+}
+
 }  // namespace
