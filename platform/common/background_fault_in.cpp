@@ -8,10 +8,10 @@
 
 namespace platform {
 
-BackgroundFaultIn::BackgroundFaultIn(const PageMemory& memory,
+BackgroundFaultIn::BackgroundFaultIn(std::uint8_t* bits, std::size_t bytes,
                                      std::chrono::microseconds slow) noexcept
-    : bits_(memory.data()), bytes_(memory.size()), slow_(slow) {
-  if (!memory.empty()) first_ = Thread::Run<&BackgroundFaultIn::FaultInFirst>(this);
+    : bits_(bits), bytes_(bytes), slow_(slow) {
+  if (bytes_ != 0) first_ = Thread::Run<&BackgroundFaultIn::FaultInFirst>(this);
 }
 
 BackgroundFaultIn::~BackgroundFaultIn() {

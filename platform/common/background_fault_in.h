@@ -22,11 +22,15 @@ class BackgroundFaultIn {
   // faults run side by side: four threads fault in 24 MiB three times as fast as one.
   static constexpr std::chrono::microseconds kSlowHugePage{1000};
 
-  // Starts on `memory`, which must outlive this object; when a huge page's worth takes
-  // longer than `slow`, three more threads join in. Without threads the pages come on
-  // first touch, as they would anyway.
+  // Starts on the `bytes` at `bits` (a small-page boundary), which must stay mapped
+  // while this object lives; when a huge page's worth takes longer than `slow`, three
+  // more threads join in. Without threads the pages come on first touch, as they
+  // would anyway.
+  BackgroundFaultIn(std::uint8_t* bits, std::size_t bytes,
+                    std::chrono::microseconds slow = kSlowHugePage) noexcept;
   explicit BackgroundFaultIn(const PageMemory& memory,
-                             std::chrono::microseconds slow = kSlowHugePage) noexcept;
+                             std::chrono::microseconds slow = kSlowHugePage) noexcept
+      : BackgroundFaultIn(memory.data(), memory.size(), slow) {}
   BackgroundFaultIn(const BackgroundFaultIn&) = delete;
   BackgroundFaultIn& operator=(const BackgroundFaultIn&) = delete;
   // Waits for the threads.

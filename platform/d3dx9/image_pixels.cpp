@@ -1,9 +1,13 @@
 #include "d3dx9/image_pixels.h"
 
+#include "common/background_fault_in.h"
+#include "common/page_mapping.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace d3dx9 {
 
@@ -14,15 +18,20 @@ std::optional<DecodedImage> AllocateImage(std::uint64_t width, std::uint64_t hei
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
   image.format = format;
+  const std::size_t size = width * height * 4;
   try {
-    image.bgra.resize(width * height * 4);
+    image.bgra.reserve(size);
+    // Zeroing a large image faults its pages in; other threads can fault in the ones
+    // ahead of it.
+    std::optional<platform::BackgroundFaultIn> faultIn;
+    if (size >= 2 * platform::kHugePageBytes) faultIn.emplace(image.bgra.data(), size);
+    image.bgra.resize(size);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   if (fill == std::array<std::uint8_t, 4>{0, 0, 0, 0}) return image;  // zeroed already
   // Doubling copies: a handful of calls even for the largest image.
   std::uint8_t* pixels = image.bgra.data();
-  const std::size_t size = image.bgra.size();
   std::memcpy(pixels, fill.data(), 4);
   for (std::size_t done = 4; done < size; done *= 2) {
     std::memcpy(pixels + done, pixels, std::min(done, size - done));
