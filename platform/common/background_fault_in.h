@@ -1,7 +1,7 @@
 // Faults in a block of page memory on a thread of its own, or four when the pages come
 // slowly, so that the zeroing the system does for fresh pages runs beside the work that
-// then writes them instead of inside it. The threads only ask the system for the pages; they never read or write
-// them, so the writer needs no synchronisation with them.
+// then writes them instead of inside it. The threads only ask the system for the pages;
+// they never read or write them, so the writer needs no synchronisation with them.
 #pragma once
 
 #include "common/page_memory.h"
