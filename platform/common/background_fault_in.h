@@ -18,8 +18,8 @@ namespace platform {
 class BackgroundFaultIn {
  public:
   // A virtual machine's host may have taken back the free memory the system hands out,
-  // and then gives it again a small page at a time, fifty times slower or more. Such
-  // faults run side by side: four threads fault in 24 MiB three times as fast as one.
+  // and a huge page of it then comes fifty times slower or more. Such faults run side
+  // by side: four threads fault in 24 MiB three times as fast as one.
   static constexpr std::chrono::microseconds kSlowHugePage{1000};
 
   // Starts on the `bytes` at `bits` (a small-page boundary), which must stay mapped
