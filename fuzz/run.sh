@@ -15,8 +15,9 @@ root=$(dirname "$fuzz_dir")
 build=$root/build-fuzz
 testdata=$(cd "$root/../shared/testdata" && pwd)
 seconds=${FUZZ_SECONDS:-10}
-targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds fuzz_read_png fuzz_read_webp
-  fuzz_read_tiff fuzz_read_gif fuzz_read_avif fuzz_read_heif fuzz_read_jxl fuzz_loader"
+targets="fuzz_read_bmp fuzz_read_dib fuzz_read_tga fuzz_read_ppm fuzz_read_dds fuzz_read_jpeg
+  fuzz_read_png fuzz_read_webp fuzz_read_tiff fuzz_read_gif fuzz_read_avif fuzz_read_heif fuzz_read_jxl
+  fuzz_loader"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -48,6 +49,7 @@ seed fuzz_read_dib 14 '*.bmp'
 seed fuzz_read_tga 0 '*.tga'
 seed fuzz_read_ppm 0 '*.ppm' '*.pgm'
 seed fuzz_read_dds 0 '*.dds'
+seed fuzz_read_jpeg 0 '*.jpg' '*.jpeg'
 seed fuzz_read_png 0 '*.png'
 seed fuzz_read_webp 0 '*.webp'
 seed fuzz_read_tiff 0 '*.tif' '*.tiff'

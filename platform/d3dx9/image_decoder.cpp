@@ -1,5 +1,6 @@
 #include "d3dx9/image_decoder.h"
 
+#include "d3dx9/file_pieces.h"
 #include "d3dx9/orientation.h"
 #include "d3dx9/read_avif.h"
 #include "d3dx9/read_bmp.h"
@@ -16,6 +17,7 @@
 #include "d3dx9/read_webp.h"
 #include "d3dx9/recorded_orientation.h"
 
+#include <new>
 #include <utility>
 
 namespace d3dx9 {
@@ -58,22 +60,54 @@ ReadOutcome ChooseReader(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   return ReadOutcome::Refused(first.error);
 }
 
-}  // namespace
-
-ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
-  // Unlike the kit's loader, which shows the stored pixels as they are, a file's
-  // recorded orientation is applied, as every viewer applies it; such a file is
-  // decoded whole and turned. A file that records none decodes as the kit decodes it.
-  const Orientation orientation = RecordedOrientation(bytes);
-  if (orientation == Orientation::kNormal) return ChooseReader(bytes, sink, refusal);
+// Unlike the kit's loader, which shows the stored pixels as they are, a file's recorded
+// orientation is applied, as every viewer applies it; such a file is decoded whole and
+// turned. A file that records none decodes as the kit decodes it.
+template <class Decode>
+ReadOutcome DecodeOriented(Orientation orientation, const Decode& decode, RowSink& sink,
+                           Refusal* refusal) {
+  if (orientation == Orientation::kNormal) return decode(sink);
   ImageSink whole;
-  const ReadOutcome outcome = ChooseReader(bytes, whole, refusal);
+  const ReadOutcome outcome = decode(whole);
   if (whole.outOfMemory()) {
     *refusal = Refusal{nullptr, ReadError::kOutOfMemory};
     return ReadOutcome::Refused(ReadError::kOutOfMemory);
   }
   if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome;
   return sink.TakeImage(Reorient(std::move(whole.image()), orientation));
+}
+
+}  // namespace
+
+ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
+  const auto choose = [bytes, refusal](RowSink& to) { return ChooseReader(bytes, to, refusal); };
+  return DecodeOriented(RecordedOrientation(bytes), choose, sink, refusal);
+}
+
+std::optional<ReadOutcome> StreamJpegFile(const ImageFile& file, RowSink& sink) {
+  std::uint8_t signature[3];
+  if (file.ReadAt(0, signature, sizeof(signature)) != sizeof(signature) ||
+      !HasJpegSignature(FileBytes(signature))) {
+    return std::nullopt;
+  }
+  std::optional<FilePieces> pieces;
+  try {
+    pieces.emplace(file);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  const std::optional<FileBytes> first = pieces->Next();
+  if (!first) return std::nullopt;
+  std::optional<Orientation> orientation = RecordedJpegOrientation(*first);
+  if (!orientation && first->size() == file.size()) orientation = Orientation::kNormal;
+  if (!orientation) return std::nullopt;
+  const auto read = [&pieces, &first, &file](RowSink& to) {
+    return ReadJpegPieces(*pieces, *first, file.size(), to);
+  };
+  Refusal refusal{nullptr, ReadError::kNotThisFormat};
+  const ReadOutcome outcome = DecodeOriented(*orientation, read, sink, &refusal);
+  if (outcome.kind == ReadOutcome::Kind::kRefused) return std::nullopt;
+  return outcome;
 }
 
 std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "d3dx9/decoded_image.h"
+#include "d3dx9/image_file.h"
 #include "d3dx9/image_rows.h"
 #include "d3dx9/read_error.h"
 
@@ -26,6 +27,13 @@ std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal = 
 // rows passes the file on to the next reader, which starts the sink again. When the
 // outcome is kRefused, `refusal` says by whom and why.
 ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal);
+
+// A JPEG file's rows sent to `sink` as it is read a piece at a time, so that the file is
+// never whole in memory; the same rows as DecodeImageRows sends for the file's bytes.
+// Nullopt when the file is to be read whole and given to DecodeImageRows: it is no
+// JPEG, its orientation is not recorded early enough to be known before its rows come,
+// reading it failed, or the JPEG reader refused it (and another reader may take it).
+std::optional<ReadOutcome> StreamJpegFile(const ImageFile& file, RowSink& sink);
 
 // "JPEG: the pixel data is corrupt", or "not an image of a known kind".
 std::string DescribeRefusal(const Refusal& refusal);

@@ -5,34 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <limits>
 #include <new>
 
 namespace d3dx9 {
-namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 ImageFile::ImageFile(const char* path) {
   // Non-blocking, so that naming a FIFO cannot hang the open; it is refused below.
-  const Descriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  descriptor_ = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info {};
-  if (file.get() < 0 || fstat(file.get(), &info) != 0) {
+  if (descriptor_ < 0 || fstat(descriptor_, &info) != 0) {
     error_ = errno;
     return;
   }
@@ -40,34 +22,51 @@ ImageFile::ImageFile(const char* path) {
     status_ = Status::kNotRegular;
     return;
   }
-  if (info.st_size == 0) {
-    status_ = Status::kEmpty;
-    return;
-  }
   if (static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
     error_ = EFBIG;
     return;
   }
-  const auto expected = static_cast<std::size_t>(info.st_size);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  status_ = size_ == 0 ? Status::kEmpty : Status::kOpen;
+}
+
+ImageFile::~ImageFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+std::optional<std::size_t> ImageFile::ReadAt(std::uint64_t offset, std::uint8_t* out,
+                                             std::size_t length) const {
+  if (offset >= size_) return 0;
+  if (length > size_ - offset) length = static_cast<std::size_t>(size_ - offset);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = pread(descriptor_, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool ImageFile::ReadWhole() {
+  if (status_ != Status::kOpen) return status_ == Status::kRead;
   try {
-    contents_ = platform::PageMemory(expected, platform::PageMemory::Touch::Now);
+    contents_ = platform::PageMemory(static_cast<std::size_t>(size_), platform::PageMemory::Touch::Now);
   } catch (const std::bad_alloc&) {
     error_ = ENOMEM;
-    return;
+    status_ = Status::kUnreadable;
+    return false;
   }
-  // A file that shrinks meanwhile gives what it still held; one that grows, what it
-  // held when it was opened.
-  while (size_ < expected) {
-    const ssize_t n = read(file.get(), contents_.data() + size_, expected - size_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = errno;
-      return;
-    }
-    if (n == 0) break;
-    size_ += static_cast<std::size_t>(n);
+  const std::optional<std::size_t> read = ReadAt(0, contents_.data(), contents_.size());
+  if (!read) {
+    error_ = errno;
+    status_ = Status::kUnreadable;
+    return false;
   }
-  status_ = size_ == 0 ? Status::kEmpty : Status::kRead;
+  bytesRead_ = *read;
+  status_ = bytesRead_ == 0 ? Status::kEmpty : Status::kRead;
+  return status_ == Status::kRead;
 }
 
 }  // namespace d3dx9

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace d3dx9 {
 namespace {
 
@@ -167,6 +169,29 @@ TEST(RecordedOrientationTest, DamagedRecordsAreIgnored) {
   EXPECT_EQ(RecordedOrientation(FileBytes(file.data(), 56)), Orientation::kRotate90);
   file[0x31] = 9;  // the tag's value, past 8
   EXPECT_EQ(RecordedOrientation(file), Orientation::kNormal);
+}
+
+// Streamed, a JPEG is turned as when read whole; one whose EXIF comes only after more
+// than a piece of other segments is left to be read whole, and the whole way still
+// finds the record.
+TEST(RecordedOrientationTest, AStreamedJpegIsTurnedOrLeftToBeReadWhole) {
+  const std::vector<std::uint8_t> early = ReadTestFile("exif-orientation/made-here/orientation_6.jpg");
+  const std::vector<std::uint8_t> late = testing::WithCommentsFirst(early, 2);
+  const auto upright = DecodeImageFile(early);
+  ASSERT_TRUE(upright);
+  ASSERT_EQ(RecordedOrientation(late), Orientation::kRotate90);
+  for (const auto& [bytes, streamed] : {std::pair{early, true}, std::pair{late, false}}) {
+    SCOPED_TRACE(streamed ? "early" : "late");
+    const testing::TempFile saved("oriented.jpg", bytes);
+    const ImageFile file(saved.path().c_str());
+    ImageSink sink;
+    const std::optional<ReadOutcome> outcome = StreamJpegFile(file, sink);
+    ASSERT_EQ(outcome.has_value(), streamed);
+    if (!streamed) continue;
+    EXPECT_EQ(outcome->kind, ReadOutcome::Kind::kDecoded);
+    EXPECT_EQ(sink.image().width, upright->width);
+    EXPECT_EQ(sink.image().bgra, upright->bgra);
+  }
 }
 
 }  // namespace

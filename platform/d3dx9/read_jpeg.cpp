@@ -1,6 +1,7 @@
 #include "d3dx9/read_jpeg.h"
 
 #include "d3dx9/decode_budget.h"
+#include "d3dx9/file_pieces.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -97,6 +98,44 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
   }
 }
 
+// A source that hands libjpeg the file piece by piece. Where the file ends it ends the
+// data as libjpeg's memory source does, with an end-of-image marker and a warning; a
+// failed read stops the decode.
+struct PieceSource {
+  jpeg_source_mgr library;  // first, so libjpeg's pointer is also ours
+  FilePieces* pieces;
+};
+
+void StartPieces(j_decompress_ptr) {}
+void EndPieces(j_decompress_ptr) {}
+
+boolean NextPiece(j_decompress_ptr cinfo) {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  auto* source = reinterpret_cast<PieceSource*>(cinfo->src);
+  const std::optional<FileBytes> piece = source->pieces->Next();
+  if (!piece) ERREXIT(cinfo, JERR_FILE_READ);
+  if (piece->empty()) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->library.next_input_byte = kEndOfImage;
+    source->library.bytes_in_buffer = sizeof(kEndOfImage);
+  } else {
+    source->library.next_input_byte = piece->data();
+    source->library.bytes_in_buffer = piece->size();
+  }
+  return TRUE;
+}
+
+void SkipPieces(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* source = cinfo->src;
+  if (count <= 0) return;
+  while (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+    count -= static_cast<long>(source->bytes_in_buffer);
+    NextPiece(cinfo);
+  }
+  source->next_input_byte += count;
+  source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
 // Every row straight into `bgr`, as many at once as the library makes, so that it
 // never stages them in a buffer of its own. False when the data ends the decode.
 bool ReadBgrRows(j_decompress_ptr cinfo, std::uint8_t* bgr) {
@@ -150,9 +189,11 @@ bool ReadYcc420Planes(j_decompress_ptr cinfo, const Ycc420Planes& planes, const 
   return true;
 }
 
-// Decodes into `sink`. Between setjmp and a jump only libjpeg's own structures and the
-// sink (reached through a reference) change, so nothing here is left indeterminate.
-ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sink) {
+// Decodes into `sink` what `useSource` has libjpeg read. Between setjmp and a jump only
+// libjpeg's own structures, the source and the sink (reached through references) change,
+// so nothing here is left indeterminate.
+template <class UseSource>
+ReadOutcome DecodeInto(const UseSource& useSource, const DecodeBudget& budget, RowSink& sink) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   ProgressMonitor progress{{}, budget.maxPixelVisits};
@@ -178,7 +219,7 @@ ReadOutcome DecodeInto(FileBytes bytes, const DecodeBudget& budget, RowSink& sin
   cinfo.progress = &progress.library;
   // Buffers for progressive and multi-scan files (their coefficients) come out of this.
   cinfo.mem->max_memory_to_use = static_cast<long>(budget.maxLibraryBytes);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  useSource(&cinfo);
   jpeg_read_header(&cinfo, TRUE);
   headerRead = true;
   if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) {
@@ -255,12 +296,31 @@ cleanup:
 
 }  // namespace
 
+bool HasJpegSignature(FileBytes start) {
+  return start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
+
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink) {
-  // Every JPEG starts with SOI; checking it first keeps libjpeg away from other formats.
-  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
-    return ReadOutcome::Refused(ReadError::kNotThisFormat);
-  }
-  return DecodeInto(bytes, BudgetForFile(bytes.size()), sink);
+  // Checking the signature first keeps libjpeg away from other formats.
+  if (!HasJpegSignature(bytes)) return ReadOutcome::Refused(ReadError::kNotThisFormat);
+  const auto useBytes = [bytes](j_decompress_ptr cinfo) {
+    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  };
+  return DecodeInto(useBytes, BudgetForFile(bytes.size()), sink);
+}
+
+ReadOutcome ReadJpegPieces(FilePieces& pieces, FileBytes first, std::uint64_t fileBytes,
+                           RowSink& sink) {
+  PieceSource source{{}, &pieces};
+  source.library.init_source = StartPieces;
+  source.library.fill_input_buffer = NextPiece;
+  source.library.skip_input_data = SkipPieces;
+  source.library.resync_to_restart = jpeg_resync_to_restart;
+  source.library.term_source = EndPieces;
+  source.library.next_input_byte = first.data();
+  source.library.bytes_in_buffer = first.size();
+  const auto usePieces = [&source](j_decompress_ptr cinfo) { cinfo->src = &source.library; };
+  return DecodeInto(usePieces, BudgetForFile(fileBytes), sink);
 }
 
 ReadResult ReadJpeg(FileBytes bytes) {

@@ -5,9 +5,15 @@
 #include "d3dx9/decoded_image.h"
 #include "d3dx9/image_rows.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace d3dx9 {
+
+class FilePieces;
+
+// Whether `start`, a file's first bytes, begins as every JPEG does, with SOI and a marker.
+bool HasJpegSignature(FileBytes start);
 
 // The image decoded with libjpeg's defaults (exact integer IDCT, fancy upsampling), or why
 // not: libjpeg refused the data, or the image, its scans or its buffers are beyond the
@@ -17,5 +23,11 @@ ReadResult ReadJpeg(FileBytes bytes);
 
 // The same decode, each row handed to `sink` as libjpeg makes it.
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink);
+
+// The same decode of a file of `fileBytes` bytes that starts with the signature, read
+// through `pieces`, of which `first` is the piece already taken. A read that fails
+// refuses the file.
+ReadOutcome ReadJpegPieces(FilePieces& pieces, FileBytes first, std::uint64_t fileBytes,
+                           RowSink& sink);
 
 }  // namespace d3dx9

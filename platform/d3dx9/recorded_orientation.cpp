@@ -1,6 +1,7 @@
 #include "d3dx9/recorded_orientation.h"
 
 #include <cstring>
+#include <optional>
 
 namespace d3dx9 {
 namespace {
@@ -36,25 +37,6 @@ class TiffReader {
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// JPEG: the first APP1 segment holding EXIF, among the segments before the first scan.
-Orientation JpegOrientation(FileBytes file) {
-  std::size_t at = 2;
-  while (at + 4 <= file.size() && file[at] == 0xFF) {
-    const std::uint8_t marker = file[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) break;  // the scan starts, or the image ends
-    const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
-    if (length < 2 || at + 2 + length > file.size()) break;
-    const FileBytes segment = file.subspan(at + 4, length - 2);
-    if (marker == 0xE1 && StartsWith(segment, "Exif\0\0", 6)) return TiffOrientation(segment);
-    at += 2 + length;
-  }
-  return Orientation::kNormal;
 }
 
 // PNG: the eXIf chunk.
@@ -118,10 +100,30 @@ Orientation TiffOrientation(FileBytes tiff) {
   return Orientation::kNormal;
 }
 
+std::optional<Orientation> RecordedJpegOrientation(FileBytes start) {
+  std::size_t at = 2;
+  for (;;) {
+    if (at + 4 > start.size()) return std::nullopt;
+    if (start[at] != 0xFF) return Orientation::kNormal;
+    const std::uint8_t marker = start[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return Orientation::kNormal;  // scan, or image end
+    const std::size_t length = std::size_t{start[at + 2]} << 8 | start[at + 3];
+    if (length < 2) return Orientation::kNormal;
+    if (at + 2 + length > start.size()) return std::nullopt;
+    const FileBytes segment = start.subspan(at + 4, length - 2);
+    if (marker == 0xE1 && StartsWith(segment, "Exif\0\0", 6)) return TiffOrientation(segment);
+    at += 2 + length;
+  }
+}
+
 Orientation RecordedOrientation(FileBytes file) {
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    return JpegOrientation(file);
+    return RecordedJpegOrientation(file).value_or(Orientation::kNormal);
   }
   if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) return PngOrientation(file);
   if (StartsWith(file, "RIFF", 4) && file.size() >= 12 && std::memcmp(&file[8], "WEBP", 4) == 0) {

@@ -6,11 +6,18 @@
 #include "d3dx9/decoded_image.h"
 #include "d3dx9/orientation.h"
 
+#include <optional>
+
 namespace d3dx9 {
 
 // The orientation `file` records; kNormal when it records none, or the record is
 // damaged or holds a value outside 1 to 8.
 Orientation RecordedOrientation(FileBytes file);
+
+// The orientation a JPEG records, from the file's first bytes: the first APP1 segment
+// holding EXIF among the segments before the first scan. Nullopt when those segments
+// go on past `start`.
+std::optional<Orientation> RecordedJpegOrientation(FileBytes start);
 
 // The Orientation tag of the first IFD of a TIFF structure (a TIFF file, or an EXIF
 // block with or without its "Exif\0\0" prefix); kNormal when there is none.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 namespace d3dx9 {
@@ -80,26 +81,31 @@ HRESULT DeferLevels(IDirect3DTexture9* texture, std::unique_ptr<ResampledTexels>
 // Sets the thread's last error to why the file gives no texture.
 void SayWhy(std::string_view reason) { win32::SetLastErrorWithReason(ERROR_INVALID_DATA, reason); }
 
-HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
-                              IDirect3DTexture9** textureOut) {
-  const ImageFile file(path);
+// Why `file` could not be opened or read: the error to return, the last error set.
+HRESULT SayWhyUnread(const ImageFile& file) {
   switch (file.status()) {
-    case ImageFile::Status::kUnreadable:
-      win32::SetLastErrorFromErrno(file.systemError());
-      return D3DXERR_INVALIDDATA;
     case ImageFile::Status::kNotRegular:
       SayWhy("not a regular file");
       return D3DXERR_INVALIDDATA;
     case ImageFile::Status::kEmpty:
       SayWhy("the file is empty");
       return D3DERR_INVALIDCALL;
-    case ImageFile::Status::kRead:
-      break;
+    default:
+      win32::SetLastErrorFromErrno(file.systemError());
+      return D3DXERR_INVALIDDATA;
   }
-  TopLevelStream stream(device);
+}
+
+// The file's rows into `stream`: a JPEG a piece at a time when it can be, any other file
+// read whole first. Failures are said as the last error.
+HRESULT DecodeFile(ImageFile& file, TopLevelStream& stream) {
+  std::optional<ReadOutcome> outcome = StreamJpegFile(file, stream);
   Refusal refusal{nullptr, ReadError::kNotThisFormat};
-  const ReadOutcome outcome = DecodeImageRows(file.bytes(), stream, &refusal);
-  switch (outcome.kind) {
+  if (!outcome) {
+    if (!file.ReadWhole()) return SayWhyUnread(file);
+    outcome = DecodeImageRows(file.bytes(), stream, &refusal);
+  }
+  switch (outcome->kind) {
     case ReadOutcome::Kind::kRefused:
       SayWhy(DescribeRefusal(refusal));
       return refusal.error == ReadError::kOutOfMemory ? E_OUTOFMEMORY : D3DXERR_INVALIDDATA;
@@ -108,6 +114,15 @@ HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
     case ReadOutcome::Kind::kDecoded:
       break;
   }
+  return D3D_OK;
+}
+
+HRESULT CreateTextureFromFile(IDirect3DDevice9* device, const char* path,
+                              IDirect3DTexture9** textureOut) {
+  ImageFile file(path);
+  if (file.status() != ImageFile::Status::kOpen) return SayWhyUnread(file);
+  TopLevelStream stream(device);
+  if (const HRESULT decoded = DecodeFile(file, stream); FAILED(decoded)) return decoded;
   TexturePointer texture;
   std::unique_ptr<ResampledTexels> picture;
   if (const HRESULT finished = stream.Finish(&texture, &picture); FAILED(finished)) return finished;

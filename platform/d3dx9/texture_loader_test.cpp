@@ -62,6 +62,28 @@ DecodedImage ReadTopLevel(IDirect3DTexture9* texture) {
   return image;
 }
 
+// Writes a picture of noise, `width` x `height` in Pillow's `mode`, saved with Pillow's
+// `saveOptions`; the extension of `path` picks the format.
+::testing::AssertionResult WriteNoise(const std::filesystem::path& path, const char* mode, int width,
+                                      int height, const char* saveOptions) {
+  const std::string script =
+      "import sys, numpy as np\n"
+      "from PIL import Image\n"
+      "w, h, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]\n"
+      "rng = np.random.default_rng(w * 7919 + h)\n"
+      "bands = {'L': 1, 'RGB': 3, 'RGBA': 4, 'P': 1}[mode]\n"
+      "px = rng.integers(0, 256, (h, w, bands), dtype=np.uint8)\n"
+      "im = Image.fromarray(px[:, :, 0] if bands == 1 else px, 'L' if mode == 'P' else mode)\n"
+      "if mode == 'P': im = im.convert('P')\n"
+      "im.save(sys.argv[1], **eval('dict(' + sys.argv[5] + ')'))\n";
+  const TempFile scriptFile("noise.py", std::vector<std::uint8_t>(script.begin(), script.end()));
+  const std::string command = "/usr/bin/python3 " + testing::Quoted(scriptFile.path()) + " " +
+                              testing::Quoted(path) + " " + std::to_string(width) + " " +
+                              std::to_string(height) + " " + mode + " \"" + saveOptions + "\"";
+  if (std::system(command.c_str()) != 0) return ::testing::AssertionFailure() << command;
+  return ::testing::AssertionSuccess();
+}
+
 class TextureLoaderTest : public d3d9::testing::DeviceTest {
  protected:
   void SetUp() override {
@@ -160,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   D3DXERR_INVALIDDATA, "PNG: the file ends before its pixels do"},
                       FailureCase{"bmp_of_an_unknown_version",
                                   {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x29, 0, 0, 0},
-                                  true, D3DXERR_INVALIDDATA, "BMP: the header is malformed"}),
+                                  true, D3DXERR_INVALIDDATA, "BMP: the header is malformed"},
+                      FailureCase{"jpeg_without_a_picture", {0xFF, 0xD8, 0xFF, 0xD9}, true,
+                                  D3DXERR_INVALIDDATA, "JPEG: the header is malformed"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
@@ -174,28 +198,34 @@ TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
 }
 
 // An editor saving the file anew while it is loaded: the file is cut short and written
-// again over and over. Each load gives a picture or a refusal, never a signal.
+// again over and over. Each load gives a picture or a refusal, never a signal; the JPEG
+// is long enough to be read in many pieces.
 TEST_F(TextureLoaderTest, AFileThatShrinksWhileItIsReadGivesAPictureOrARefusal) {
-  const std::vector<std::uint8_t> png = testing::ReadWholeFile(SharedTestdata("pngsuite/basn2c16.png"));
-  const TempFile file("changing.png", png);
-  std::atomic<bool> done = false;
-  std::thread editor([&] {
-    for (std::size_t cut = 0; !done; cut = (cut + 97) % png.size()) {
-      std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(cut));
+  const TempFile jpeg("noise.jpg");
+  ASSERT_TRUE(WriteNoise(jpeg.path(), "RGB", 600, 600, "quality=95"));
+  for (const auto& source : {SharedTestdata("pngsuite/basn2c16.png"), jpeg.path()}) {
+    SCOPED_TRACE(source);
+    const std::vector<std::uint8_t> bytes = testing::ReadWholeFile(source);
+    const TempFile file("changing" + source.extension().string(), bytes);
+    std::atomic<bool> done = false;
+    std::thread editor([&] {
+      for (std::size_t cut = 0; !done; cut = (cut + 9973) % bytes.size()) {
+        std::ofstream out(file.path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(cut));
+      }
+    });
+    for (int i = 0; i < 300; ++i) {
+      const HRESULT result = Load(file.path());
+      if (result == D3D_OK) {
+        texture_->Release();
+      } else {
+        EXPECT_TRUE(result == D3DXERR_INVALIDDATA || result == D3DERR_INVALIDCALL) << result;
+      }
+      texture_ = nullptr;
     }
-  });
-  for (int i = 0; i < 300; ++i) {
-    const HRESULT result = Load(file.path());
-    if (result == D3D_OK) {
-      texture_->Release();
-    } else {
-      EXPECT_TRUE(result == D3DXERR_INVALIDDATA || result == D3DERR_INVALIDCALL) << result;
-    }
-    texture_ = nullptr;
+    done = true;
+    editor.join();
   }
-  done = true;
-  editor.join();
 }
 
 TEST_F(TextureLoaderTest, NullArgumentsAreAnInvalidCall) {
@@ -349,6 +379,16 @@ INSTANTIATE_TEST_SUITE_P(SixteenBit, SuiteLevelsTest,
                                            "bmpsuite/g/pal8gs.bmp", "bmpsuite/g/rgb32.bmp"),
                          TestName);
 
+// Whose EXIF comes after more than a piece of other segments, a JPEG is read whole,
+// and still turned.
+TEST_F(TextureLoaderTest, AJpegWhoseOrientationComesLateIsReadWholeAndTurned) {
+  const std::vector<std::uint8_t> oriented =
+      testing::ReadTestFile("exif-orientation/made-here/orientation_6.jpg");
+  const TempFile file("late.jpg", testing::WithCommentsFirst(oriented, 2));
+  ASSERT_EQ(Load(file.path()), D3D_OK);
+  ExpectLevelsOfTheWholeImageWay(texture_, file.path());
+}
+
 // Noise pictures written by Pillow: odd sizes, enlarged, reduced and both at once, every
 // kind of JPEG and PNG the fast way takes, and a PPM that goes through it whole; the
 // "kept" ones onto levels large enough that the loader keeps the picture and works the
@@ -367,21 +407,7 @@ class NoiseLevelsTest : public TextureLoaderTest, public ::testing::WithParamInt
 TEST_P(NoiseLevelsTest, EveryLevelIsWhatTheWholeImageWayMakes) {
   const NoiseCase& c = GetParam();
   const TempFile file(c.name);
-  const std::string script =
-      "import sys, numpy as np\n"
-      "from PIL import Image\n"
-      "w, h, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]\n"
-      "rng = np.random.default_rng(w * 7919 + h)\n"
-      "bands = {'L': 1, 'RGB': 3, 'RGBA': 4, 'P': 1}[mode]\n"
-      "px = rng.integers(0, 256, (h, w, bands), dtype=np.uint8)\n"
-      "im = Image.fromarray(px[:, :, 0] if bands == 1 else px, 'L' if mode == 'P' else mode)\n"
-      "if mode == 'P': im = im.convert('P')\n"
-      "im.save(sys.argv[1], **eval('dict(' + sys.argv[5] + ')'))\n";
-  const TempFile scriptFile("noise.py", std::vector<std::uint8_t>(script.begin(), script.end()));
-  const std::string command = "/usr/bin/python3 " + testing::Quoted(scriptFile.path()) + " " +
-                              testing::Quoted(file.path()) + " " + std::to_string(c.width) + " " +
-                              std::to_string(c.height) + " " + c.mode + " \"" + c.saveOptions + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(WriteNoise(file.path(), c.mode, c.width, c.height, c.saveOptions));
   ASSERT_EQ(Load(file.path()), D3D_OK);
   EXPECT_EQ(dynamic_cast<d3d9::Texture*>(texture_)->TopLevelDeferred(),
             std::string_view(c.name).starts_with("kept"));

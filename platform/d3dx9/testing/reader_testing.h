@@ -157,6 +157,18 @@ inline std::vector<std::uint8_t> ReadTestFile(const std::string& relative) {
   return ReadWholeFile(SharedTestdata(relative));
 }
 
+// `jpeg` with `count` comment segments of the greatest length put first, after its SOI,
+// so that its own segments come only after more than a piece of the file.
+inline std::vector<std::uint8_t> WithCommentsFirst(const std::vector<std::uint8_t>& jpeg, int count) {
+  std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.begin() + 2);
+  for (int i = 0; i < count; ++i) {
+    bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    bytes.insert(bytes.end(), 0xFFFF - 2, 'x');
+  }
+  bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+  return bytes;
+}
+
 // The pixels a Python decoding script of this folder writes for `image`: width and
 // height as two little-endian words, then R, G, B, A bytes; width 0 when it fails.
 inline RgbaPixels RunReferenceScript(const char* scriptName, const std::filesystem::path& image) {
