@@ -1,6 +1,11 @@
-// The PNG reader both ways, libpng inflating the image data and a thread inflating it
-// ahead: besides no crash and no hang, the two come to the same. A file both cut short
-// and corrupt may be refused for either, by whichever way meets which first.
+// The PNG reader every way: libpng inflating the image data and a thread inflating it
+// ahead, from the bytes in memory, and ahead from the file read a window at a time.
+// Besides no crash and no hang, they come to the same. A file both cut short and corrupt
+// may be refused for either, by whichever way meets which first.
+#include "memory_file.h"
+
+#include "d3dx9/byte_source.h"
+#include "d3dx9/image_file.h"
 #include "d3dx9/image_rows.h"
 #include "d3dx9/read_png.h"
 
@@ -22,15 +27,19 @@ bool Agree(const d3dx9::ReadOutcome& first, const d3dx9::ReadOutcome& second) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const d3dx9::FileBytes file(data, size);
-  d3dx9::ImageSink byLibpng, ahead;
-  const d3dx9::ReadOutcome plain =
-      d3dx9::ReadPngRowsWith(file, byLibpng, d3dx9::PngInflation::kByLibpng);
-  const d3dx9::ReadOutcome inflated =
-      d3dx9::ReadPngRowsWith(file, ahead, d3dx9::PngInflation::kAhead);
-  if (!Agree(plain, inflated)) __builtin_trap();
+  d3dx9::ByteSource memory(d3dx9::FileBytes(data, size));
+  const MemoryFile saved(data, size);
+  const d3dx9::ImageFile file(saved.path().c_str());
+  d3dx9::ByteSource windows(file, 1 + size % 509);
+  d3dx9::ImageSink byLibpng, ahead, aheadFromFile;
+  using d3dx9::PngInflation;
+  const d3dx9::ReadOutcome plain = d3dx9::ReadPngRowsWith(memory, byLibpng, PngInflation::kByLibpng);
+  const d3dx9::ReadOutcome inflated = d3dx9::ReadPngRowsWith(memory, ahead, PngInflation::kAhead);
+  const d3dx9::ReadOutcome fromFile = d3dx9::ReadPngRowsWith(windows, aheadFromFile, PngInflation::kAhead);
+  if (!Agree(plain, inflated) || !Agree(plain, fromFile)) __builtin_trap();
+  const d3dx9::ImageBytes& pixels = byLibpng.image().bgra;
   if (plain.kind == d3dx9::ReadOutcome::Kind::kDecoded &&
-      byLibpng.image().bgra != ahead.image().bgra) {
+      (pixels != ahead.image().bgra || pixels != aheadFromFile.image().bgra)) {
     __builtin_trap();
   }
   return 0;

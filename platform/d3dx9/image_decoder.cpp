@@ -1,6 +1,6 @@
 #include "d3dx9/image_decoder.h"
 
-#include "d3dx9/file_pieces.h"
+#include "d3dx9/byte_source.h"
 #include "d3dx9/orientation.h"
 #include "d3dx9/read_avif.h"
 #include "d3dx9/read_bmp.h"
@@ -77,6 +77,34 @@ ReadOutcome DecodeOriented(Orientation orientation, const Decode& decode, RowSin
   return sink.TakeImage(Reorient(std::move(whole.image()), orientation));
 }
 
+// The windows in which a PNG's chunks are walked for its orientation: one page, since a
+// walk reads little more than chunks' headers.
+constexpr std::size_t kChunkWalkBytes = 4096;
+
+// The outcome of a streamed decode, unless the reader refused the file.
+template <class Decode>
+std::optional<ReadOutcome> Streamed(Orientation orientation, const Decode& decode, RowSink& sink) {
+  Refusal refusal{nullptr, ReadError::kNotThisFormat};
+  const ReadOutcome outcome = DecodeOriented(orientation, decode, sink, &refusal);
+  if (outcome.kind == ReadOutcome::Kind::kRefused) return std::nullopt;
+  return outcome;
+}
+
+std::optional<ReadOutcome> StreamJpeg(ByteSource& bytes, RowSink& sink) {
+  const std::optional<FileBytes> first = bytes.At(0, ByteSource::kWindowBytes);
+  if (!first) return std::nullopt;
+  std::optional<Orientation> orientation = RecordedJpegOrientation(*first);
+  if (!orientation && first->size() == bytes.size()) orientation = Orientation::kNormal;
+  if (!orientation) return std::nullopt;
+  return Streamed(*orientation, [&bytes](RowSink& to) { return ReadJpegFrom(bytes, to); }, sink);
+}
+
+std::optional<ReadOutcome> StreamPng(ByteSource& walk, ByteSource& bytes, RowSink& sink) {
+  const std::optional<Orientation> orientation = RecordedPngOrientation(walk);
+  if (!orientation) return std::nullopt;
+  return Streamed(*orientation, [&bytes](RowSink& to) { return ReadPngFrom(bytes, to); }, sink);
+}
+
 }  // namespace
 
 ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
@@ -84,30 +112,21 @@ ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal) {
   return DecodeOriented(RecordedOrientation(bytes), choose, sink, refusal);
 }
 
-std::optional<ReadOutcome> StreamJpegFile(const ImageFile& file, RowSink& sink) {
-  std::uint8_t signature[3];
-  if (file.ReadAt(0, signature, sizeof(signature)) != sizeof(signature) ||
-      !HasJpegSignature(FileBytes(signature))) {
-    return std::nullopt;
-  }
-  std::optional<FilePieces> pieces;
+std::optional<ReadOutcome> StreamImageFile(const ImageFile& file, RowSink& sink) {
+  std::uint8_t signature[kPngSignatureBytes];
+  const std::optional<std::size_t> read = file.ReadAt(0, signature, sizeof signature);
+  if (!read) return std::nullopt;
+  const FileBytes start(signature, *read);
+  const bool jpeg = HasJpegSignature(start), png = HasPngSignature(start);
+  if (!jpeg && !png) return std::nullopt;
+  std::optional<ByteSource> bytes, walk;
   try {
-    pieces.emplace(file);
+    bytes.emplace(file);
+    if (png) walk.emplace(file, kChunkWalkBytes);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  const std::optional<FileBytes> first = pieces->Next();
-  if (!first) return std::nullopt;
-  std::optional<Orientation> orientation = RecordedJpegOrientation(*first);
-  if (!orientation && first->size() == file.size()) orientation = Orientation::kNormal;
-  if (!orientation) return std::nullopt;
-  const auto read = [&pieces, &first, &file](RowSink& to) {
-    return ReadJpegPieces(*pieces, *first, file.size(), to);
-  };
-  Refusal refusal{nullptr, ReadError::kNotThisFormat};
-  const ReadOutcome outcome = DecodeOriented(*orientation, read, sink, &refusal);
-  if (outcome.kind == ReadOutcome::Kind::kRefused) return std::nullopt;
-  return outcome;
+  return jpeg ? StreamJpeg(*bytes, sink) : StreamPng(*walk, *bytes, sink);
 }
 
 std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal) {

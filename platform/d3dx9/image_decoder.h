@@ -28,12 +28,13 @@ std::optional<DecodedImage> DecodeImageFile(FileBytes bytes, Refusal* refusal = 
 // outcome is kRefused, `refusal` says by whom and why.
 ReadOutcome DecodeImageRows(FileBytes bytes, RowSink& sink, Refusal* refusal);
 
-// A JPEG file's rows sent to `sink` as it is read a piece at a time, so that the file is
-// never whole in memory; the same rows as DecodeImageRows sends for the file's bytes.
-// Nullopt when the file is to be read whole and given to DecodeImageRows: it is no
-// JPEG, its orientation is not recorded early enough to be known before its rows come,
-// reading it failed, or the JPEG reader refused it (and another reader may take it).
-std::optional<ReadOutcome> StreamJpegFile(const ImageFile& file, RowSink& sink);
+// A JPEG or PNG file's rows sent to `sink` as it is read a window at a time, so that
+// the file is never whole in memory; the same rows as DecodeImageRows sends for the
+// file's bytes. Nullopt when the file is to be read whole and given to DecodeImageRows:
+// it is of another kind, its orientation cannot be known before its rows come (a JPEG
+// records it too far in), reading it failed, or its reader refused it (and another
+// reader may take it).
+std::optional<ReadOutcome> StreamImageFile(const ImageFile& file, RowSink& sink);
 
 // "JPEG: the pixel data is corrupt", or "not an image of a known kind".
 std::string DescribeRefusal(const Refusal& refusal);

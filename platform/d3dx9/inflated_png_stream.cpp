@@ -1,6 +1,7 @@
 #include "d3dx9/inflated_png_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -46,77 +47,107 @@ void PutStoredBlockHeader(bool last, std::size_t length, std::uint8_t* out) {
   out[4] = static_cast<std::uint8_t>(~length >> 8);
 }
 
-bool IsIdat(const std::uint8_t* chunk) { return std::memcmp(chunk + 4, "IDAT", 4) == 0; }
+struct ChunkHeader {
+  std::uint32_t length;
+  std::array<std::uint8_t, 4> type;
+
+  bool Is(const char* name) const { return std::memcmp(type.data(), name, 4) == 0; }
+  bool IsCritical() const { return (type[0] & 0x20) == 0; }  // the first letter's case
+};
+
+// The header of the chunk at `at`, if the file holds it.
+std::optional<ChunkHeader> HeaderAt(ByteSource& file, std::uint64_t at) {
+  std::uint8_t bytes[kChunkHeaderBytes];
+  if (!file.Copy(at, sizeof bytes, bytes)) return std::nullopt;
+  ChunkHeader header{BigEndian32(bytes), {}};
+  std::memcpy(header.type.data(), bytes + 4, 4);
+  return header;
+}
 
 // Where the chunk at `at` of `file` ends, past its CRC, if the file holds its header
-// and its length is one PNG allows.
-std::optional<std::size_t> ChunkEnd(FileBytes file, std::size_t at) {
-  if (at > file.size() || file.size() - at < kChunkHeaderBytes) return std::nullopt;
-  const std::uint32_t length = BigEndian32(file.data() + at);
-  if (length > kMaxChunkLength) return std::nullopt;
-  return at + kChunkHeaderBytes + length + kCrcBytes;
+// and its length is one PNG allows; its header in `header`.
+std::optional<std::uint64_t> ChunkEnd(ByteSource& file, std::uint64_t at, ChunkHeader* header) {
+  const std::optional<ChunkHeader> read = HeaderAt(file, at);
+  if (!read || read->length > kMaxChunkLength) return std::nullopt;
+  *header = *read;
+  return at + kChunkHeaderBytes + read->length + kCrcBytes;
 }
 
 // Where the first IDAT chunk starts, past the signature; 0 when no chunk before one
 // can be walked over.
-std::size_t FindFirstIdat(FileBytes file) {
-  std::size_t at = kSignatureBytes;
-  for (std::optional<std::size_t> end; (end = ChunkEnd(file, at)); at = *end) {
-    if (IsIdat(file.data() + at)) return at;
+std::uint64_t FindFirstIdat(ByteSource& file) {
+  std::uint64_t at = kSignatureBytes;
+  ChunkHeader header{};
+  for (std::optional<std::uint64_t> end; (end = ChunkEnd(file, at, &header)); at = *end) {
+    if (header.Is("IDAT")) return at;
   }
   return 0;
 }
 
-// Whether the CRC of a chunk the file holds whole matches its type and data.
-bool CrcHolds(const std::uint8_t* chunk) {
-  const std::uint32_t length = BigEndian32(chunk);
-  return crc32(crc32(0, nullptr, 0), chunk + 4, 4 + length) ==
-         BigEndian32(chunk + kChunkHeaderBytes + length);
+// CRC-32 of `length` bytes of `file` from `at` on, added to `crc`; nullopt where the
+// file ends first.
+std::optional<std::uint32_t> AddCrc(ByteSource& file, std::uint64_t at, std::uint64_t length,
+                                    std::uint32_t crc) {
+  while (length > 0) {
+    const std::optional<FileBytes> bytes = file.At(at, static_cast<std::size_t>(length));
+    if (!bytes || bytes->empty()) return std::nullopt;
+    crc = static_cast<std::uint32_t>(crc32(crc, bytes->data(), static_cast<uInt>(bytes->size())));
+    at += bytes->size();
+    length -= bytes->size();
+  }
+  return crc;
+}
+
+std::uint32_t CrcOfType(const ChunkHeader& header) {
+  return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), header.type.data(), 4));
+}
+
+// Whether `crc` is the CRC stored at `at`; nullopt where the file ends first.
+std::optional<bool> StoredCrcIs(ByteSource& file, std::uint64_t at, std::uint32_t crc) {
+  std::uint8_t stored[kCrcBytes];
+  if (!file.Copy(at, sizeof stored, stored)) return std::nullopt;
+  return BigEndian32(stored) == crc;
 }
 
 // Where in `file` the CRC lies of the first critical chunk from `at` on, up to IEND,
-// whose CRC does not hold; SIZE_MAX for none. libpng stops at a cut chunk or a length
+// whose CRC does not hold; UINT64_MAX for none. libpng stops at a cut chunk or a length
 // over the limit, and so does this.
-std::size_t FirstWrongCriticalCrc(FileBytes file, std::size_t at) {
-  for (std::optional<std::size_t> end; (end = ChunkEnd(file, at)) && *end <= file.size(); at = *end) {
-    const std::uint8_t* chunk = file.data() + at;
-    const bool critical = (chunk[4] & 0x20) == 0;  // the first letter's case
-    if (critical && !CrcHolds(chunk)) return *end - kCrcBytes;
-    if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+std::uint64_t FirstWrongCriticalCrc(ByteSource& file, std::uint64_t at) {
+  ChunkHeader header{};
+  for (std::optional<std::uint64_t> end;
+       (end = ChunkEnd(file, at, &header)) && *end <= file.size(); at = *end) {
+    if (header.IsCritical()) {
+      const std::optional<std::uint32_t> crc =
+          AddCrc(file, at + kChunkHeaderBytes, header.length, CrcOfType(header));
+      const std::optional<bool> holds =
+          crc ? StoredCrcIs(file, *end - kCrcBytes, *crc) : std::nullopt;
+      if (!holds) break;  // the file shrank: its reading runs out
+      if (!*holds) return *end - kCrcBytes;
+    }
+    if (header.Is("IEND")) break;
   }
-  return SIZE_MAX;
-}
-
-// How the next chunk of the file at `at` goes on the run of IDAT chunks.
-enum class Next { kIdat, kNotIdat, kCut, kBadCrc };
-
-Next ExamineChunk(FileBytes file, std::size_t at) {
-  if (at > file.size() || file.size() - at < kChunkHeaderBytes) return Next::kCut;
-  const std::uint8_t* chunk = file.data() + at;
-  // libpng refuses a length over the limit from the header alone.
-  if (!IsIdat(chunk) || BigEndian32(chunk) > kMaxChunkLength) return Next::kNotIdat;
-  const std::uint32_t length = BigEndian32(chunk);
-  if (file.size() - at - kChunkHeaderBytes < std::size_t{length} + kCrcBytes) return Next::kCut;
-  return CrcHolds(chunk) ? Next::kIdat : Next::kBadCrc;
+  return UINT64_MAX;
 }
 
 }  // namespace
 
-bool InflatedPngStream::WorthIt(FileBytes file) noexcept {
-  std::size_t compressed = 0;
-  std::optional<std::size_t> end;
-  for (std::size_t at = FindFirstIdat(file); at != 0 && (end = ChunkEnd(file, at)) &&
-                                             IsIdat(file.data() + at);
+bool InflatedPngStream::WorthIt(ByteSource& file) noexcept {
+  std::uint64_t compressed = 0;
+  ChunkHeader header{};
+  std::optional<std::uint64_t> end;
+  for (std::uint64_t at = FindFirstIdat(file); at != 0 && compressed < kWorthInflatingAhead &&
+                                               (end = ChunkEnd(file, at, &header)) && header.Is("IDAT");
        at = *end) {
     compressed += *end - at;
   }
   return compressed >= kWorthInflatingAhead;
 }
 
-InflatedPngStream::InflatedPngStream(FileBytes file) noexcept : file_(file) {
+InflatedPngStream::InflatedPngStream(ByteSource& file) noexcept : file_(file) {
   firstIdat_ = FindFirstIdat(file);
   if (firstIdat_ == 0) return;
   try {
+    inflating_.emplace(file.Another());
     slots_ = platform::PageMemory(kChunks * kSlotBytes, platform::PageMemory::Touch::Now);
   } catch (const std::bad_alloc&) {
     return;
@@ -147,46 +178,75 @@ void InflatedPngStream::Inflate() noexcept {
   inflateEnd(&stream);
 }
 
-// Fills slot after slot with what the run's chunks inflate to, each chunk checked
-// before its data is used, until the deflate stream ends or cannot go on.
+// Gives the inflating the next of the run's data, each chunk's CRC checked at its end
+// as libpng checks it; otherwise what stops the run.
+std::optional<InflatedPngStream::End> InflatedPngStream::FeedInflate(z_stream& stream,
+                                                                     RunPlace& place) noexcept {
+  for (;;) {
+    if (place.inChunk && place.dataLeft > 0) {
+      const std::optional<FileBytes> bytes =
+          inflating_->At(place.dataAt, static_cast<std::size_t>(place.dataLeft));
+      if (!bytes || bytes->empty()) return End::kRanOut;
+      place.crc = static_cast<std::uint32_t>(
+          crc32(place.crc, bytes->data(), static_cast<uInt>(bytes->size())));
+      place.dataAt += bytes->size();
+      place.dataLeft -= bytes->size();
+      stream.next_in = const_cast<Bytef*>(bytes->data());
+      stream.avail_in = static_cast<uInt>(bytes->size());
+      return std::nullopt;
+    }
+    if (place.inChunk) {
+      if (const std::optional<End> stop = FinishChunk(place)) return stop;
+    }
+    const std::optional<ChunkHeader> header = HeaderAt(*inflating_, place.next);
+    if (!header) return End::kRanOut;
+    // libpng meets another chunk itself, wanting more data or not, and refuses a length
+    // over the limit from the header alone.
+    if (!header->Is("IDAT") || header->length > kMaxChunkLength) return End::kRestOfFile;
+    const std::uint64_t data = place.next + kChunkHeaderBytes;
+    place = RunPlace{data + header->length + kCrcBytes, data, header->length, true, CrcOfType(*header)};
+  }
+}
+
+// Reads the rest of the chunk being inflated and checks its CRC: kRanOut where the
+// file ends first, kFailed when it does not hold.
+std::optional<InflatedPngStream::End> InflatedPngStream::FinishChunk(RunPlace& place) noexcept {
+  const std::optional<std::uint32_t> crc = AddCrc(*inflating_, place.dataAt, place.dataLeft, place.crc);
+  const std::optional<bool> holds =
+      crc ? StoredCrcIs(*inflating_, place.dataAt + place.dataLeft, *crc) : std::nullopt;
+  place.inChunk = false;
+  if (!holds) return End::kRanOut;
+  if (!*holds) return End::kFailed;
+  return std::nullopt;
+}
+
+// Fills slot after slot with what the run's chunks inflate to, until the deflate stream
+// ends or cannot go on.
 void InflatedPngStream::InflateRun(z_stream& stream) noexcept {
-  std::size_t next = firstIdat_;  // the file's next chunk
+  RunPlace place{firstIdat_};
   bool first = true;
   for (;;) {
     std::uint8_t* const slot = FreeSlot();
     if (slot == nullptr) return;  // stopping
     stream.next_out = slot + kInflatedAt;
     stream.avail_out = kMaxStoredBytes;
-    End end = End::kNone;
-    bool ended = false, bad = false;
-    while (stream.avail_out > 0 && end == End::kNone) {
+    std::optional<End> end;
+    bool ended = false, bad = false, moreAfterEnd = false;
+    while (stream.avail_out > 0 && !end) {
       if (stream.avail_in == 0) {
-        switch (ExamineChunk(file_, next)) {
-          case Next::kIdat: {
-            const std::uint32_t length = BigEndian32(file_.data() + next);
-            stream.next_in = const_cast<Bytef*>(file_.data() + next + kChunkHeaderBytes);
-            stream.avail_in = length;
-            next += kChunkHeaderBytes + length + kCrcBytes;
-            continue;
-          }
-          case Next::kNotIdat:  // libpng meets it itself, wanting more data or not
-            end = End::kRestOfFile;
-            continue;
-          case Next::kCut:
-            end = End::kRanOut;
-            continue;
-          case Next::kBadCrc:
-            end = End::kFailed;
-            continue;
-        }
+        end = FeedInflate(stream, place);
+        continue;
       }
       const int status = inflate(&stream, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         ended = true;
-        end = End::kRestOfFile;
+        moreAfterEnd = stream.avail_in > 0 || place.dataLeft > 0;
+        end = FinishChunk(place).value_or(End::kRestOfFile);
       } else if (status != Z_OK && !(status == Z_BUF_ERROR && stream.avail_in == 0)) {
+        // libpng takes bad data after the image's last row for a warning, and goes on
+        // to the chunk's CRC.
         bad = true;
-        end = End::kRestOfFile;
+        end = FinishChunk(place).value_or(End::kRestOfFile);
       }
     }
 
@@ -205,7 +265,7 @@ void InflatedPngStream::InflateRun(z_stream& stream) noexcept {
       PutStoredBlockHeader(true, 0, after);
       PutBigEndian32(static_cast<std::uint32_t>(stream.adler), after + kStoredBlockHeaderBytes);
       after += kStoredBlockHeaderBytes + 4;
-      if (stream.avail_in > 0) *after++ = 0;  // the chunk held more after the stream's end
+      if (moreAfterEnd) *after++ = 0;  // the chunk held more after the stream's end
     } else if (bad) {
       std::memset(after, 0, kStoredBlockHeaderBytes);  // lengths that do not match
       after += kStoredBlockHeaderBytes;
@@ -215,8 +275,9 @@ void InflatedPngStream::InflateRun(z_stream& stream) noexcept {
     std::memcpy(chunk + 4, "IDAT", 4);
     PutBigEndian32(0, after);  // not checked: see the header
     first = false;
-    Publish({begin, static_cast<std::size_t>(after + kCrcBytes - slot)}, end, next);
-    if (end != End::kNone) return;
+    Publish({begin, static_cast<std::size_t>(after + kCrcBytes - slot)}, end.value_or(End::kNone),
+            place.next);
+    if (end) return;
   }
 }
 
@@ -231,7 +292,7 @@ std::uint8_t* InflatedPngStream::FreeSlot() noexcept {
 }
 
 // The chunk just made in the next slot, and, unless kNone, what follows it.
-void InflatedPngStream::Publish(Made made, End end, std::size_t restOfFile) noexcept {
+void InflatedPngStream::Publish(Made made, End end, std::uint64_t restOfFile) noexcept {
   {
     const std::lock_guard lock(mutex_);
     if (made.end > made.begin) made_[madeCount_++ % kChunks] = made;
@@ -277,27 +338,28 @@ void InflatedPngStream::GiveBackChunk() noexcept {
 
 InflatedPngStream::Read InflatedPngStream::Next(std::uint8_t* out, std::size_t length) noexcept {
   while (length > 0) {
-    const std::uint8_t* from = nullptr;
     std::size_t count = 0;
     switch (phase_) {
       case Phase::kPrefix:
-        from = file_.data() + position_;
-        count = std::min(length, firstIdat_ - position_);
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(length, firstIdat_ - position_));
+        if (!file_.Copy(position_, count, out)) return Read::kRanOut;
         position_ += count;
         if (position_ == firstIdat_) phase_ = Phase::kMadeChunks;
         break;
       case Phase::kMadeChunks:
         if (reading_ == nullptr && !TakeChunk()) continue;
-        from = reading_ + readFrom_;
         count = std::min(length, readTo_ - readFrom_);
+        std::memcpy(out, reading_ + readFrom_, count);
         readFrom_ += count;
+        if (readFrom_ == readTo_) GiveBackChunk();
         break;
       case Phase::kRestOfFile:
-        if (file_.size() - position_ < length) return Read::kRanOut;
-        if (position_ + length > wrongCrcAt_ && position_ < wrongCrcAt_ + kCrcBytes) {
+        if (position_ > file_.size() || file_.size() - position_ < length) return Read::kRanOut;
+        if (wrongCrcAt_ != UINT64_MAX && position_ + length > wrongCrcAt_ &&
+            position_ < wrongCrcAt_ + kCrcBytes) {
           return Read::kFailed;
         }
-        from = file_.data() + position_;
+        if (!file_.Copy(position_, length, out)) return Read::kRanOut;
         count = length;
         position_ += count;
         break;
@@ -306,10 +368,8 @@ InflatedPngStream::Read InflatedPngStream::Next(std::uint8_t* out, std::size_t l
       case Phase::kFailed:
         return Read::kFailed;
     }
-    std::memcpy(out, from, count);
     out += count;
     length -= count;
-    if (phase_ == Phase::kMadeChunks && reading_ != nullptr && readFrom_ == readTo_) GiveBackChunk();
   }
   return Read::kRead;
 }

@@ -1,5 +1,6 @@
 #include "d3dx9/inflated_png_stream.h"
 
+#include "d3dx9/image_file.h"
 #include "d3dx9/read_png.h"
 #include "d3dx9/testing/reader_testing.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3dx9 {
@@ -107,27 +109,42 @@ struct Decode {
   DecodedImage image;
 };
 
-Decode DecodeWith(const Bytes& file, PngInflation inflation) {
+Decode DecodeWith(ByteSource& bytes, PngInflation inflation) {
   ImageSink sink;
-  const ReadOutcome outcome = ReadPngRowsWith(file, sink, inflation);
+  const ReadOutcome outcome = ReadPngRowsWith(bytes, sink, inflation);
   return {outcome, std::move(sink.image())};
 }
 
-// Both ways come to the same: the same outcome and reason, and for a decoded image the
-// same pixels. Returns what they came to.
+// Windows that split chunks' headers, data and CRCs at ever other places.
+constexpr std::size_t kOddWindowBytes = 997;
+
+// Every way comes to what libpng alone makes of the file in memory: the same outcome
+// and reason, and for a decoded image the same pixels. The ways: inflated ahead, from
+// memory and from the file read through odd windows, and libpng alone on the file so
+// read. Returns what they came to.
 ReadOutcome::Kind ExpectSameBothWays(const Bytes& file, const std::string& what) {
-  const Decode byLibpng = DecodeWith(file, PngInflation::kByLibpng);
-  const Decode ahead = DecodeWith(file, PngInflation::kAhead);
-  EXPECT_EQ(ahead.outcome.kind, byLibpng.outcome.kind) << what;
-  if (byLibpng.outcome.kind == ReadOutcome::Kind::kRefused) {
-    EXPECT_EQ(ahead.outcome.error, byLibpng.outcome.error) << what;
-  }
-  if (byLibpng.outcome.kind == ReadOutcome::Kind::kDecoded &&
-      ahead.outcome.kind == ReadOutcome::Kind::kDecoded) {
-    EXPECT_EQ(ahead.image.width, byLibpng.image.width) << what;
-    EXPECT_EQ(ahead.image.height, byLibpng.image.height) << what;
-    EXPECT_EQ(ahead.image.format, byLibpng.image.format) << what;
-    EXPECT_TRUE(ahead.image.bgra == byLibpng.image.bgra) << what;
+  ByteSource memory(file);
+  const Decode byLibpng = DecodeWith(memory, PngInflation::kByLibpng);
+  const testing::TempFile saved("stream.png", file);
+  const ImageFile opened(saved.path().c_str());
+  for (const auto& [inflation, fromFile] : {std::pair{PngInflation::kAhead, false},
+                                            {PngInflation::kByLibpng, true},
+                                            {PngInflation::kAhead, true}}) {
+    const std::string way = what + (inflation == PngInflation::kAhead ? ", ahead" : ", by libpng") +
+                            (fromFile ? ", from the file" : "");
+    ByteSource windows(opened, kOddWindowBytes);
+    const Decode other = DecodeWith(fromFile ? windows : memory, inflation);
+    EXPECT_EQ(other.outcome.kind, byLibpng.outcome.kind) << way;
+    if (byLibpng.outcome.kind == ReadOutcome::Kind::kRefused) {
+      EXPECT_EQ(other.outcome.error, byLibpng.outcome.error) << way;
+    }
+    if (byLibpng.outcome.kind == ReadOutcome::Kind::kDecoded &&
+        other.outcome.kind == ReadOutcome::Kind::kDecoded) {
+      EXPECT_EQ(other.image.width, byLibpng.image.width) << way;
+      EXPECT_EQ(other.image.height, byLibpng.image.height) << way;
+      EXPECT_EQ(other.image.format, byLibpng.image.format) << way;
+      EXPECT_TRUE(other.image.bgra == byLibpng.image.bgra) << way;
+    }
   }
   return byLibpng.outcome.kind;
 }
@@ -255,6 +272,13 @@ const MadeCase kMadeCases[] = {
        return Png(kRgba, stream, 8192);
      },
      ReadOutcome::Kind::kRefused},  // found after the last row, still an error
+    {"too much image data, then a wrong check value in a chunk whose CRC is wrong",
+     [] {
+       Bytes stream = Deflate(Scanlines(260, 1200, 5));
+       stream.back() ^= 1;
+       return WithCrcBroken(Png(kRgba, stream, 1 << 20), "IDAT");
+     },
+     ReadOutcome::Kind::kRefused},  // the bad data only warns, the CRC does not
     {"a preset dictionary asked for", [] { return StreamHeaded(kRgba, 0x78, 0x20); },
      ReadOutcome::Kind::kRefused},
     {"a window over 32 KiB", [] { return StreamHeaded(kRgba, 0x88, 0x1C); },
@@ -379,7 +403,8 @@ TEST(InflatedPngStreamTest, ItsImageDataInflatesAsTheFilesDoes) {
       at += n;
       return Bytes(file.begin() + (at - n), file.begin() + at);
     });
-    InflatedPngStream stream(file);
+    ByteSource bytes(file);
+    InflatedPngStream stream(bytes);
     ASSERT_TRUE(stream.Started());
     const Inflated fromStream = InflateIdats([&](std::size_t n) -> std::optional<Bytes> {
       Bytes bytes(n);
@@ -400,7 +425,8 @@ TEST(InflatedPngStreamTest, ItsImageDataInflatesAsTheFilesDoes) {
 // must still end.
 TEST(InflatedPngStreamTest, EndsWhenTheReaderStopsEarly) {
   const Bytes file = Png(kRgb, Stream(kRgb), 8192);
-  InflatedPngStream stream(file);
+  ByteSource bytes(file);
+  InflatedPngStream stream(bytes);
   ASSERT_TRUE(stream.Started());
   Bytes start(64);
   EXPECT_EQ(stream.Next(start.data(), start.size()), InflatedPngStream::Read::kRead);

@@ -172,7 +172,7 @@ TEST(RecordedOrientationTest, DamagedRecordsAreIgnored) {
 }
 
 // Streamed, a JPEG is turned as when read whole; one whose EXIF comes only after more
-// than a piece of other segments is left to be read whole, and the whole way still
+// than a window of other segments is left to be read whole, and the whole way still
 // finds the record.
 TEST(RecordedOrientationTest, AStreamedJpegIsTurnedOrLeftToBeReadWhole) {
   const std::vector<std::uint8_t> early = ReadTestFile("exif-orientation/made-here/orientation_6.jpg");
@@ -185,7 +185,7 @@ TEST(RecordedOrientationTest, AStreamedJpegIsTurnedOrLeftToBeReadWhole) {
     const testing::TempFile saved("oriented.jpg", bytes);
     const ImageFile file(saved.path().c_str());
     ImageSink sink;
-    const std::optional<ReadOutcome> outcome = StreamJpegFile(file, sink);
+    const std::optional<ReadOutcome> outcome = StreamImageFile(file, sink);
     ASSERT_EQ(outcome.has_value(), streamed);
     if (!streamed) continue;
     EXPECT_EQ(outcome->kind, ReadOutcome::Kind::kDecoded);

@@ -1,7 +1,7 @@
 #include "d3dx9/read_jpeg.h"
 
 #include "d3dx9/decode_budget.h"
-#include "d3dx9/file_pieces.h"
+#include "d3dx9/byte_source.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -98,39 +98,43 @@ void GreyRowToBgra(std::uint8_t* row, std::uint32_t width) {
   }
 }
 
-// A source that hands libjpeg the file piece by piece. Where the file ends it ends the
-// data as libjpeg's memory source does, with an end-of-image marker and a warning; a
-// failed read stops the decode.
-struct PieceSource {
+// A source that hands libjpeg the file a window at a time, from memory as from the file:
+// on corrupt data libjpeg's Huffman decoding depends on how much its buffer holds, so a
+// file is decoded the same only through the same windows. Where the file ends it ends
+// the data as libjpeg's memory source does, with an end-of-image marker and a warning;
+// a failed read stops the decode.
+struct WindowSource {
   jpeg_source_mgr library;  // first, so libjpeg's pointer is also ours
-  FilePieces* pieces;
+  ByteSource* bytes;
+  std::uint64_t next;  // where in the file the next window starts
 };
 
-void StartPieces(j_decompress_ptr) {}
-void EndPieces(j_decompress_ptr) {}
+void StartWindows(j_decompress_ptr) {}
+void EndWindows(j_decompress_ptr) {}
 
-boolean NextPiece(j_decompress_ptr cinfo) {
+boolean NextWindow(j_decompress_ptr cinfo) {
   static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-  auto* source = reinterpret_cast<PieceSource*>(cinfo->src);
-  const std::optional<FileBytes> piece = source->pieces->Next();
-  if (!piece) ERREXIT(cinfo, JERR_FILE_READ);
-  if (piece->empty()) {
+  auto* source = reinterpret_cast<WindowSource*>(cinfo->src);
+  const std::optional<FileBytes> window = source->bytes->At(source->next, ByteSource::kWindowBytes);
+  if (!window) ERREXIT(cinfo, JERR_FILE_READ);
+  if (window->empty()) {
     WARNMS(cinfo, JWRN_JPEG_EOF);
     source->library.next_input_byte = kEndOfImage;
     source->library.bytes_in_buffer = sizeof(kEndOfImage);
   } else {
-    source->library.next_input_byte = piece->data();
-    source->library.bytes_in_buffer = piece->size();
+    source->next += window->size();
+    source->library.next_input_byte = window->data();
+    source->library.bytes_in_buffer = window->size();
   }
   return TRUE;
 }
 
-void SkipPieces(j_decompress_ptr cinfo, long count) {
+void SkipWindows(j_decompress_ptr cinfo, long count) {
   jpeg_source_mgr* source = cinfo->src;
   if (count <= 0) return;
   while (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
     count -= static_cast<long>(source->bytes_in_buffer);
-    NextPiece(cinfo);
+    NextWindow(cinfo);
   }
   source->next_input_byte += count;
   source->bytes_in_buffer -= static_cast<std::size_t>(count);
@@ -189,11 +193,10 @@ bool ReadYcc420Planes(j_decompress_ptr cinfo, const Ycc420Planes& planes, const 
   return true;
 }
 
-// Decodes into `sink` what `useSource` has libjpeg read. Between setjmp and a jump only
-// libjpeg's own structures, the source and the sink (reached through references) change,
-// so nothing here is left indeterminate.
-template <class UseSource>
-ReadOutcome DecodeInto(const UseSource& useSource, const DecodeBudget& budget, RowSink& sink) {
+// Decodes into `sink` what libjpeg reads from `source`. Between setjmp and a jump only
+// libjpeg's own structures, the source and the sink (reached through pointers and
+// references) change, so nothing here is left indeterminate.
+ReadOutcome DecodeInto(jpeg_source_mgr* source, const DecodeBudget& budget, RowSink& sink) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   ProgressMonitor progress{{}, budget.maxPixelVisits};
@@ -219,7 +222,7 @@ ReadOutcome DecodeInto(const UseSource& useSource, const DecodeBudget& budget, R
   cinfo.progress = &progress.library;
   // Buffers for progressive and multi-scan files (their coefficients) come out of this.
   cinfo.mem->max_memory_to_use = static_cast<long>(budget.maxLibraryBytes);
-  useSource(&cinfo);
+  cinfo.src = source;
   jpeg_read_header(&cinfo, TRUE);
   headerRead = true;
   if (!IsAcceptableImageSize(cinfo.image_width, cinfo.image_height)) {
@@ -303,24 +306,18 @@ bool HasJpegSignature(FileBytes start) {
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink) {
   // Checking the signature first keeps libjpeg away from other formats.
   if (!HasJpegSignature(bytes)) return ReadOutcome::Refused(ReadError::kNotThisFormat);
-  const auto useBytes = [bytes](j_decompress_ptr cinfo) {
-    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  };
-  return DecodeInto(useBytes, BudgetForFile(bytes.size()), sink);
+  ByteSource source(bytes);
+  return ReadJpegFrom(source, sink);
 }
 
-ReadOutcome ReadJpegPieces(FilePieces& pieces, FileBytes first, std::uint64_t fileBytes,
-                           RowSink& sink) {
-  PieceSource source{{}, &pieces};
-  source.library.init_source = StartPieces;
-  source.library.fill_input_buffer = NextPiece;
-  source.library.skip_input_data = SkipPieces;
+ReadOutcome ReadJpegFrom(ByteSource& bytes, RowSink& sink) {
+  WindowSource source{{}, &bytes, 0};
+  source.library.init_source = StartWindows;
+  source.library.fill_input_buffer = NextWindow;
+  source.library.skip_input_data = SkipWindows;
   source.library.resync_to_restart = jpeg_resync_to_restart;
-  source.library.term_source = EndPieces;
-  source.library.next_input_byte = first.data();
-  source.library.bytes_in_buffer = first.size();
-  const auto usePieces = [&source](j_decompress_ptr cinfo) { cinfo->src = &source.library; };
-  return DecodeInto(usePieces, BudgetForFile(fileBytes), sink);
+  source.library.term_source = EndWindows;
+  return DecodeInto(&source.library, BudgetForFile(bytes.size()), sink);
 }
 
 ReadResult ReadJpeg(FileBytes bytes) {

@@ -5,12 +5,11 @@
 #include "d3dx9/decoded_image.h"
 #include "d3dx9/image_rows.h"
 
-#include <cstdint>
 #include <optional>
 
 namespace d3dx9 {
 
-class FilePieces;
+class ByteSource;
 
 // Whether `start`, a file's first bytes, begins as every JPEG does, with SOI and a marker.
 bool HasJpegSignature(FileBytes start);
@@ -24,10 +23,8 @@ ReadResult ReadJpeg(FileBytes bytes);
 // The same decode, each row handed to `sink` as libjpeg makes it.
 ReadOutcome ReadJpegRows(FileBytes bytes, RowSink& sink);
 
-// The same decode of a file of `fileBytes` bytes that starts with the signature, read
-// through `pieces`, of which `first` is the piece already taken. A read that fails
-// refuses the file.
-ReadOutcome ReadJpegPieces(FilePieces& pieces, FileBytes first, std::uint64_t fileBytes,
-                           RowSink& sink);
+// The same decode of a file that starts with the signature, read a window at a time
+// from `bytes`. A read that fails refuses the file.
+ReadOutcome ReadJpegFrom(ByteSource& bytes, RowSink& sink);
 
 }  // namespace d3dx9

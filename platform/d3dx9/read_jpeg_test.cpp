@@ -1,6 +1,6 @@
 #include "d3dx9/read_jpeg.h"
 
-#include "d3dx9/file_pieces.h"
+#include "d3dx9/byte_source.h"
 #include "d3dx9/image_file.h"
 #include "d3dx9/testing/reader_testing.h"
 
@@ -22,30 +22,28 @@ ReadResult ReadJpegFile(const std::filesystem::path& path) {
   return ReadJpeg(bytes);
 }
 
-// The file read a piece at a time, `pieceBytes` a piece.
-ReadResult ReadJpegInPieces(const std::filesystem::path& path, std::size_t pieceBytes) {
+// The file read through a window of `windowBytes`.
+ReadResult ReadJpegInWindows(const std::filesystem::path& path, std::size_t windowBytes) {
   const ImageFile file(path.c_str());
-  FilePieces pieces(file, pieceBytes);
-  const std::optional<FileBytes> first = pieces.Next();
-  EXPECT_TRUE(first.has_value());
+  ByteSource bytes(file, windowBytes);
   ImageSink sink;
-  const ReadOutcome outcome = ReadJpegPieces(pieces, first.value_or(FileBytes()), file.size(), sink);
+  const ReadOutcome outcome = ReadJpegFrom(bytes, sink);
   if (sink.outOfMemory()) return ReadError::kOutOfMemory;
   if (outcome.kind != ReadOutcome::Kind::kDecoded) return outcome.error;
   return std::move(sink.image());
 }
 
-// Read in pieces, a file gives what it gives read whole: the same pixels, or the same
-// refusal.
-void ExpectSameInPieces(const std::filesystem::path& path, const ReadResult& whole, std::size_t pieceBytes) {
-  SCOPED_TRACE(pieceBytes);
-  const ReadResult pieced = ReadJpegInPieces(path, pieceBytes);
-  ASSERT_EQ(pieced.has_value(), whole.has_value());
+// Read a window at a time, a file gives what it gives read whole: the same pixels, or
+// the same refusal.
+void ExpectSameInWindows(const std::filesystem::path& path, const ReadResult& whole, std::size_t windowBytes) {
+  SCOPED_TRACE(windowBytes);
+  const ReadResult windowed = ReadJpegInWindows(path, windowBytes);
+  ASSERT_EQ(windowed.has_value(), whole.has_value());
   if (whole) {
-    EXPECT_EQ(pieced->format, whole->format);
-    EXPECT_EQ(pieced->bgra, whole->bgra);
+    EXPECT_EQ(windowed->format, whole->format);
+    EXPECT_EQ(windowed->bgra, whole->bgra);
   } else {
-    EXPECT_EQ(pieced.error(), whole.error());
+    EXPECT_EQ(windowed.error(), whole.error());
   }
 }
 
@@ -73,7 +71,7 @@ TEST_P(JpegSuiteTest, MatchesDjpegOrIsRefusedWithIt) {
   const std::optional<testing::RgbaPixels> reference = DecodeWithDjpeg(path);
   const ReadResult image = ReadJpegFile(path);
   if (HasJpegSignature(ReadWholeFile(path))) {
-    ExpectSameInPieces(path, image, 997);  // far smaller than most segments and scans
+    ExpectSameInWindows(path, image, 997);  // far smaller than most segments and scans
   }
   if (!reference) {
     EXPECT_FALSE(image.has_value());
@@ -93,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(Suite, JpegSuiteTest, ::testing::ValuesIn(SuiteJpegs())
                            return name;
                          });
 
-// Pieces of a few bytes: every marker, length and entropy-coded run split at each place.
-TEST(ReadJpegTest, TinyPiecesGiveWhatTheWholeFileGives) {
+// Windows of a few bytes: every marker, length and entropy-coded run split at each place.
+TEST(ReadJpegTest, TinyWindowsGiveWhatTheWholeFileGives) {
   for (const char* name : {"wuffs/peacock.progressive.truncated.jpeg", "jpeg-decoder/reftest/restarts.jpg",
                            "libjpeg-turbo/testimgari.jpg", "wuffs/peacock.s-very-weird.jpeg"}) {
     SCOPED_TRACE(name);
     const auto path = SharedTestdata(std::string("jpeg/") + name);
     const ReadResult whole = ReadJpegFile(path);
-    for (const std::size_t pieceBytes : {1, 2, 3}) ExpectSameInPieces(path, whole, pieceBytes);
+    for (const std::size_t windowBytes : {1, 2, 3}) ExpectSameInWindows(path, whole, windowBytes);
   }
 }
 

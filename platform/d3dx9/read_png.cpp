@@ -4,6 +4,7 @@
 // gamma handling, hands back the stored values.
 #include "d3dx9/read_png.h"
 
+#include "d3dx9/byte_source.h"
 #include "d3dx9/decode_budget.h"
 #include "d3dx9/inflated_png_stream.h"
 #include "d3dx9/rgb_order.h"
@@ -18,26 +19,25 @@
 namespace d3dx9 {
 namespace {
 
-struct MemoryInput {
-  FileBytes bytes;
+struct FileInput {
+  ByteSource* bytes;
   InflatedPngStream* ahead = nullptr;  // the file with its image data inflated, if so read
-  std::size_t position = 0;
+  std::uint64_t position = 0;
   bool ranOut = false;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
-  auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+void ReadFromFile(png_structp png, png_bytep out, size_t length) {
+  auto* input = static_cast<FileInput*>(png_get_io_ptr(png));
   if (input->ahead != nullptr) {
     const InflatedPngStream::Read read = input->ahead->Next(out, length);
     if (read == InflatedPngStream::Read::kRead) return;
     input->ranOut = read == InflatedPngStream::Read::kRanOut;
     png_error(png, input->ranOut ? "read past the end" : "CRC error");
   }
-  if (length > input->bytes.size() - input->position) {
+  if (!input->bytes->Copy(input->position, length, out)) {
     input->ranOut = true;
     png_error(png, "read past the end");
   }
-  std::copy_n(input->bytes.begin() + input->position, length, out);
   input->position += length;
 }
 
@@ -115,7 +115,7 @@ bool Allocate(DecodedImage* image, std::vector<png_bytep>* rows) {
 // its passes revisit every row, and a plain R, G, B row is read into `fileRow`. Between
 // setjmp and a jump only libpng's own structures and the objects reached through the
 // pointers change, so nothing here is left indeterminate.
-ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& sink,
+ReadOutcome DecodeInto(FileInput* input, const DecodeBudget& budget, RowSink& sink,
                        DecodedImage* whole, std::vector<png_bytep>* rows,
                        std::vector<std::uint8_t>* fileRow) {
   png_structp png = png_create_read_struct_2(
@@ -139,7 +139,7 @@ ReadOutcome DecodeInto(MemoryInput* input, const DecodeBudget& budget, RowSink& 
     goto cleanup;
   }
 
-  png_set_read_fn(png, input, ReadFromMemory);
+  png_set_read_fn(png, input, ReadFromFile);
   // The stream's check value was verified as it was inflated.
   if (input->ahead != nullptr) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
@@ -225,12 +225,16 @@ cleanup:
 
 }  // namespace
 
-ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflation) {
-  constexpr std::size_t kSignatureSize = 8;
-  if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
+bool HasPngSignature(FileBytes start) {
+  return start.size() >= kPngSignatureBytes && png_sig_cmp(start.data(), 0, kPngSignatureBytes) == 0;
+}
+
+ReadOutcome ReadPngRowsWith(ByteSource& bytes, RowSink& sink, PngInflation inflation) {
+  std::uint8_t signature[kPngSignatureBytes];
+  if (!bytes.Copy(0, sizeof signature, signature) || !HasPngSignature(FileBytes(signature))) {
     return ReadOutcome::Refused(ReadError::kNotThisFormat);
   }
-  MemoryInput input{bytes};
+  FileInput input{&bytes};
   std::optional<InflatedPngStream> ahead;
   if (inflation == PngInflation::kAhead) {
     ahead.emplace(bytes);
@@ -242,10 +246,15 @@ ReadOutcome ReadPngRowsWith(FileBytes bytes, RowSink& sink, PngInflation inflati
   return DecodeInto(&input, BudgetForFile(bytes.size()), sink, &whole, &rows, &fileRow);
 }
 
-ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
+ReadOutcome ReadPngFrom(ByteSource& bytes, RowSink& sink) {
   return ReadPngRowsWith(bytes, sink,
                          InflatedPngStream::WorthIt(bytes) ? PngInflation::kAhead
                                                            : PngInflation::kByLibpng);
+}
+
+ReadOutcome ReadPngRows(FileBytes bytes, RowSink& sink) {
+  ByteSource source(bytes);
+  return ReadPngFrom(source, sink);
 }
 
 ReadResult ReadPng(FileBytes bytes) {

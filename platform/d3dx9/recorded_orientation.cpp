@@ -1,7 +1,9 @@
 #include "d3dx9/recorded_orientation.h"
 
 #include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace d3dx9 {
 namespace {
@@ -37,20 +39,6 @@ class TiffReader {
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// PNG: the eXIf chunk.
-Orientation PngOrientation(FileBytes file) {
-  std::size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const std::uint32_t length = BigEndian32(&file[at]);
-    if (length > file.size() - at - 12) break;
-    const FileBytes data = file.subspan(at + 8, length);
-    if (std::memcmp(&file[at + 4], "eXIf", 4) == 0) return TiffOrientation(data);
-    if (std::memcmp(&file[at + 4], "IEND", 4) == 0) break;
-    at += 12 + std::size_t{length};
-  }
-  return Orientation::kNormal;
 }
 
 // WebP: the EXIF chunk of the RIFF container.
@@ -120,12 +108,39 @@ std::optional<Orientation> RecordedJpegOrientation(FileBytes start) {
   }
 }
 
+std::optional<Orientation> RecordedPngOrientation(ByteSource& file) {
+  std::uint64_t at = 8;
+  while (file.size() >= 12 && at <= file.size() - 12) {
+    std::uint8_t header[8];
+    if (!file.Copy(at, sizeof header, header)) return std::nullopt;
+    const std::uint32_t length = BigEndian32(header);
+    if (length > file.size() - at - 12) break;
+    if (std::memcmp(header + 4, "eXIf", 4) == 0) {
+      const std::optional<FileBytes> held = file.At(at + 8, length);
+      if (held && held->size() == length) return TiffOrientation(*held);
+      try {
+        std::vector<std::uint8_t> data(length);
+        if (!file.Copy(at + 8, length, data.data())) return std::nullopt;
+        return TiffOrientation(data);
+      } catch (const std::bad_alloc&) {
+        return std::nullopt;
+      }
+    }
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    at += 12 + std::uint64_t{length};
+  }
+  return Orientation::kNormal;
+}
+
 Orientation RecordedOrientation(FileBytes file) {
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
     return RecordedJpegOrientation(file).value_or(Orientation::kNormal);
   }
-  if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) return PngOrientation(file);
+  if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) {
+    ByteSource source(file);
+    return RecordedPngOrientation(source).value_or(Orientation::kNormal);
+  }
   if (StartsWith(file, "RIFF", 4) && file.size() >= 12 && std::memcmp(&file[8], "WEBP", 4) == 0) {
     return WebpOrientation(file);
   }

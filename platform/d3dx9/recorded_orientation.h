@@ -3,6 +3,7 @@
 // AVIF and JPEG XL files carry theirs in the codestream, which their readers apply.
 #pragma once
 
+#include "d3dx9/byte_source.h"
 #include "d3dx9/decoded_image.h"
 #include "d3dx9/orientation.h"
 
@@ -18,6 +19,10 @@ Orientation RecordedOrientation(FileBytes file);
 // holding EXIF among the segments before the first scan. Nullopt when those segments
 // go on past `start`.
 std::optional<Orientation> RecordedJpegOrientation(FileBytes start);
+
+// The orientation a PNG records in its eXIf chunk, wherever that lies before IEND;
+// nullopt when reading the file failed.
+std::optional<Orientation> RecordedPngOrientation(ByteSource& file);
 
 // The Orientation tag of the first IFD of a TIFF structure (a TIFF file, or an EXIF
 // block with or without its "Exif\0\0" prefix); kNormal when there is none.

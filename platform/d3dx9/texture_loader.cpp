@@ -96,10 +96,10 @@ HRESULT SayWhyUnread(const ImageFile& file) {
   }
 }
 
-// The file's rows into `stream`: a JPEG a piece at a time when it can be, any other file
-// read whole first. Failures are said as the last error.
+// The file's rows into `stream`: a JPEG or PNG a window at a time when it can be, any
+// other file read whole first. Failures are said as the last error.
 HRESULT DecodeFile(ImageFile& file, TopLevelStream& stream) {
-  std::optional<ReadOutcome> outcome = StreamJpegFile(file, stream);
+  std::optional<ReadOutcome> outcome = StreamImageFile(file, stream);
   Refusal refusal{nullptr, ReadError::kNotThisFormat};
   if (!outcome) {
     if (!file.ReadWhole()) return SayWhyUnread(file);

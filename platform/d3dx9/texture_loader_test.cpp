@@ -199,7 +199,7 @@ TEST_F(TextureLoaderTest, ADirectoryOrAFifoIsUnreadable) {
 
 // An editor saving the file anew while it is loaded: the file is cut short and written
 // again over and over. Each load gives a picture or a refusal, never a signal; the JPEG
-// is long enough to be read in many pieces.
+// is long enough to be read in many windows.
 TEST_F(TextureLoaderTest, AFileThatShrinksWhileItIsReadGivesAPictureOrARefusal) {
   const TempFile jpeg("noise.jpg");
   ASSERT_TRUE(WriteNoise(jpeg.path(), "RGB", 600, 600, "quality=95"));
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(SixteenBit, SuiteLevelsTest,
                                            "bmpsuite/g/pal8gs.bmp", "bmpsuite/g/rgb32.bmp"),
                          TestName);
 
-// Whose EXIF comes after more than a piece of other segments, a JPEG is read whole,
+// Whose EXIF comes after more than a window of other segments, a JPEG is read whole,
 // and still turned.
 TEST_F(TextureLoaderTest, AJpegWhoseOrientationComesLateIsReadWholeAndTurned) {
   const std::vector<std::uint8_t> oriented =

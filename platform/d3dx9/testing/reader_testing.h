@@ -158,7 +158,7 @@ inline std::vector<std::uint8_t> ReadTestFile(const std::string& relative) {
 }
 
 // `jpeg` with `count` comment segments of the greatest length put first, after its SOI,
-// so that its own segments come only after more than a piece of the file.
+// so that its own segments come only after more than a window of the file.
 inline std::vector<std::uint8_t> WithCommentsFirst(const std::vector<std::uint8_t>& jpeg, int count) {
   std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.begin() + 2);
   for (int i = 0; i < count; ++i) {
