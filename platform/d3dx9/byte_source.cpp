@@ -19,16 +19,18 @@ std::optional<FileBytes> ByteSource::At(std::uint64_t offset, std::size_t length
     const std::uint64_t count = std::min<std::uint64_t>({length, left, wholeWindowBytes_});
     return whole_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
   }
-  length = static_cast<std::size_t>(std::min<std::uint64_t>({length, left, window_.size()}));
-  const bool held = offset >= windowOffset_ && offset - windowOffset_ + length <= windowFilled_;
+  // What the window holds from `offset` on, else a window read from there: each byte
+  // of a file read in order is read once.
+  const bool held = offset >= windowOffset_ && offset - windowOffset_ < windowFilled_;
   if (!held) {
     const std::optional<std::size_t> read = file_->ReadAt(offset, window_.data(), window_.size());
     if (!read) return std::nullopt;
     windowOffset_ = offset;
-    windowFilled_ = *read;
-    length = std::min(length, windowFilled_);  // the file shrank since it was opened
+    windowFilled_ = *read;  // short where the file shrank since it was opened
   }
-  return FileBytes(window_.data() + (offset - windowOffset_), length);
+  const std::size_t from = static_cast<std::size_t>(offset - windowOffset_);
+  const std::uint64_t count = std::min<std::uint64_t>({length, left, windowFilled_ - from});
+  return FileBytes(window_.data() + from, static_cast<std::size_t>(count));
 }
 
 bool ByteSource::Copy(std::uint64_t offset, std::size_t length, std::uint8_t* out) noexcept {

@@ -33,7 +33,10 @@ class ByteSource {
   std::uint64_t size() const noexcept { return size_; }
 
   // Up to `length` bytes from `offset`, at most a window's worth: fewer where the file
-  // ends, none past it. Valid until the next call; nullopt when reading failed.
+  // or the bytes the window holds end, none past the file's end. Asked each time from
+  // where the last run ended, a source over memory and one over the file with windows
+  // of the same size give the same runs. Valid until the next call; nullopt when
+  // reading failed.
   std::optional<FileBytes> At(std::uint64_t offset, std::size_t length) noexcept;
 
   // Copies `length` bytes from `offset` into `out`: false where the file ends first or

@@ -1,7 +1,7 @@
-// An image file opened for reading, read either a piece at a time or whole into
-// memory. It is read rather than mapped: a mapped file that shrinks under the program
-// (an editor saving it anew, a removed medium) would end the process with SIGBUS,
-// while a read just ends early and gives what was there.
+// An image file opened for reading, read at any place or whole into memory. It is read
+// rather than mapped: a mapped file that shrinks under the program (an editor saving it
+// anew, a removed medium) would end the process with SIGBUS, while a read just ends
+// early and gives what was there.
 #pragma once
 
 #include "d3dx9/decoded_image.h"

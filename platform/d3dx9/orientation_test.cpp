@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 
 namespace d3dx9 {
 namespace {
@@ -171,23 +170,29 @@ TEST(RecordedOrientationTest, DamagedRecordsAreIgnored) {
   EXPECT_EQ(RecordedOrientation(file), Orientation::kNormal);
 }
 
-// Streamed, a JPEG is turned as when read whole; one whose EXIF comes only after more
-// than a window of other segments is left to be read whole, and the whole way still
-// finds the record.
-TEST(RecordedOrientationTest, AStreamedJpegIsTurnedOrLeftToBeReadWhole) {
-  const std::vector<std::uint8_t> early = ReadTestFile("exif-orientation/made-here/orientation_6.jpg");
-  const std::vector<std::uint8_t> late = testing::WithCommentsFirst(early, 2);
-  const auto upright = DecodeImageFile(early);
-  ASSERT_TRUE(upright);
-  ASSERT_EQ(RecordedOrientation(late), Orientation::kRotate90);
-  for (const auto& [bytes, streamed] : {std::pair{early, true}, std::pair{late, false}}) {
-    SCOPED_TRACE(streamed ? "early" : "late");
-    const testing::TempFile saved("oriented.jpg", bytes);
+// Streamed, a JPEG or PNG is turned as when read whole (the PNG's chunks walked through
+// windows of a page); a JPEG whose EXIF comes only after more than a window of other
+// segments is left to be read whole, and the whole way still finds the record.
+TEST(RecordedOrientationTest, AStreamedFileIsTurnedOrLeftToBeReadWhole) {
+  const std::vector<std::uint8_t> jpeg = ReadTestFile("exif-orientation/made-here/orientation_6.jpg");
+  const std::vector<std::uint8_t> png = ReadTestFile("exif-orientation/made-here/orientation_6.png");
+  const std::vector<std::uint8_t> lateJpeg = testing::WithCommentsFirst(jpeg, 2);
+  ASSERT_EQ(RecordedOrientation(lateJpeg), Orientation::kRotate90);
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    bool streamed;
+  };
+  for (const Case& c : {Case{"jpeg", jpeg, true}, Case{"png", png, true}, Case{"late jpeg", lateJpeg, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto upright = DecodeImageFile(c.bytes);
+    ASSERT_TRUE(upright);
+    const testing::TempFile saved("oriented", c.bytes);
     const ImageFile file(saved.path().c_str());
     ImageSink sink;
     const std::optional<ReadOutcome> outcome = StreamImageFile(file, sink);
-    ASSERT_EQ(outcome.has_value(), streamed);
-    if (!streamed) continue;
+    ASSERT_EQ(outcome.has_value(), c.streamed);
+    if (!c.streamed) continue;
     EXPECT_EQ(outcome->kind, ReadOutcome::Kind::kDecoded);
     EXPECT_EQ(sink.image().width, upright->width);
     EXPECT_EQ(sink.image().bgra, upright->bgra);
