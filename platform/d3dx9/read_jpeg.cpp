@@ -1,7 +1,7 @@
 #include "d3dx9/read_jpeg.h"
 
-#include "d3dx9/decode_budget.h"
 #include "d3dx9/byte_source.h"
+#include "d3dx9/decode_budget.h"
 
 #include <algorithm>
 #include <csetjmp>
