@@ -102,11 +102,15 @@ std::uint32_t CrcOfType(const ChunkHeader& header) {
   return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), header.type.data(), 4));
 }
 
-// Whether `crc` is the CRC stored at `at`; nullopt where the file ends first.
-std::optional<bool> StoredCrcIs(ByteSource& file, std::uint64_t at, std::uint32_t crc) {
+// Whether a chunk's CRC holds: `crc` is that of its type and of its data before `at`,
+// `length` bytes of data are left from `at` on, and the CRC follows them. Nullopt where
+// the file ends first.
+std::optional<bool> CrcHolds(ByteSource& file, std::uint64_t at, std::uint64_t length,
+                             std::uint32_t crc) {
+  const std::optional<std::uint32_t> whole = AddCrc(file, at, length, crc);
   std::uint8_t stored[kCrcBytes];
-  if (!file.Copy(at, sizeof stored, stored)) return std::nullopt;
-  return BigEndian32(stored) == crc;
+  if (!whole || !file.Copy(at + length, sizeof stored, stored)) return std::nullopt;
+  return BigEndian32(stored) == *whole;
 }
 
 // Where in `file` the CRC lies of the first critical chunk from `at` on, up to IEND,
@@ -117,10 +121,8 @@ std::uint64_t FirstWrongCriticalCrc(ByteSource& file, std::uint64_t at) {
   for (std::optional<std::uint64_t> end;
        (end = ChunkEnd(file, at, &header)) && *end <= file.size(); at = *end) {
     if (header.IsCritical()) {
-      const std::optional<std::uint32_t> crc =
-          AddCrc(file, at + kChunkHeaderBytes, header.length, CrcOfType(header));
       const std::optional<bool> holds =
-          crc ? StoredCrcIs(file, *end - kCrcBytes, *crc) : std::nullopt;
+          CrcHolds(file, at + kChunkHeaderBytes, header.length, CrcOfType(header));
       if (!holds) break;  // the file shrank: its reading runs out
       if (!*holds) return *end - kCrcBytes;
     }
@@ -211,9 +213,7 @@ std::optional<InflatedPngStream::End> InflatedPngStream::FeedInflate(z_stream& s
 // Reads the rest of the chunk being inflated and checks its CRC: kRanOut where the
 // file ends first, kFailed when it does not hold.
 std::optional<InflatedPngStream::End> InflatedPngStream::FinishChunk(RunPlace& place) noexcept {
-  const std::optional<std::uint32_t> crc = AddCrc(*inflating_, place.dataAt, place.dataLeft, place.crc);
-  const std::optional<bool> holds =
-      crc ? StoredCrcIs(*inflating_, place.dataAt + place.dataLeft, *crc) : std::nullopt;
+  const std::optional<bool> holds = CrcHolds(*inflating_, place.dataAt, place.dataLeft, place.crc);
   place.inChunk = false;
   if (!holds) return End::kRanOut;
   if (!*holds) return End::kFailed;

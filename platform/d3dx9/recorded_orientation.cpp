@@ -1,5 +1,8 @@
 #include "d3dx9/recorded_orientation.h"
 
+#include "d3dx9/read_jpeg.h"
+#include "d3dx9/read_png.h"
+
 #include <cstring>
 #include <new>
 #include <optional>
@@ -133,11 +136,8 @@ std::optional<Orientation> RecordedPngOrientation(ByteSource& file) {
 }
 
 Orientation RecordedOrientation(FileBytes file) {
-  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    return RecordedJpegOrientation(file).value_or(Orientation::kNormal);
-  }
-  if (file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0) {
+  if (HasJpegSignature(file)) return RecordedJpegOrientation(file).value_or(Orientation::kNormal);
+  if (HasPngSignature(file)) {
     ByteSource source(file);
     return RecordedPngOrientation(source).value_or(Orientation::kNormal);
   }
